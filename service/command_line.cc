@@ -1,0 +1,25 @@
+#include "command_line.h"
+
+#include <algorithm>
+
+#include "platform.h"
+
+namespace pelto {
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  if (args.size() < 2) return {CommandLine::Mode::usage, {}};
+  bool console = std::find(args.begin(), args.end(), "--console") != args.end();
+  return {console ? CommandLine::Mode::console : CommandLine::Mode::service, args[1]};
+}
+
+std::string usage_text(const std::string& data_folder) {
+  return "användning: pelto-service <namn> [--console]   (namnet är en post i " + data_folder +
+         kPathSeparator + "services.json)\n";
+}
+
+std::string service_failure_text(const std::string& entry_name, const std::string& reason) {
+  return entry_name + ": kan inte starta som tjänst (" + reason +
+         ") - registrera med sc.exe, eller prova med --console\n";
+}
+
+}  // namespace pelto

@@ -1,0 +1,24 @@
+// pelto-service <namn> [--console]
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pelto {
+
+struct CommandLine {
+  enum class Mode { usage, console, service };
+  Mode mode;
+  std::string entry_name;
+};
+
+// args: program name first. The entry name is always the first argument after it; "--console"
+// anywhere (the program-name position and the entry-name position included) selects console mode.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+std::string usage_text(const std::string& data_folder);
+
+// The dispatcher failure message of service mode.
+std::string service_failure_text(const std::string& entry_name, const std::string& reason);
+
+}  // namespace pelto

@@ -1,0 +1,67 @@
+// The host log: one append-only file per entry name in the data folder's logs folder, with one
+// previous generation. It holds the host's own lines and the child's output.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "result.h"
+
+namespace pelto {
+
+inline constexpr std::uint64_t kRotationThreshold = 10485760;
+
+// Where the lines of the host go. The supervision writes through this, so that its tests can
+// watch the lines without a file.
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  // Appends one line; never fails (a line that cannot be written is lost).
+  virtual void write_line(std::string_view message) = 0;
+};
+
+struct LogPaths {
+  std::string folder;
+  std::string file;
+  std::string previous;
+};
+
+LogPaths log_paths(const std::string& data_folder, const std::string& entry_name);
+
+// A log strictly larger than the threshold is moved aside when the log is opened.
+inline bool needs_rotation(std::uint64_t size) {
+  return size > kRotationThreshold;
+}
+
+// "[pelto-service %Y-%m-%d %H:%M:%S] message\n" for the given local time.
+std::string format_log_line(const std::tm& local_time, std::string_view message);
+
+#ifdef _WIN32
+using NativeFile = void*;  // HANDLE
+#else
+using NativeFile = int;
+#endif
+
+// The open host log. The one owner of the file handle; closes it when destroyed.
+class HostLog final : public LogSink {
+ public:
+  explicit HostLog(NativeFile file) : file_(file) {}
+  HostLog(HostLog&& other) noexcept;
+  HostLog& operator=(HostLog&&) = delete;
+  ~HostLog() override;
+
+  void write_line(std::string_view message) override;
+  // For duplicating as a child's standard output and standard error.
+  NativeFile native() const { return file_; }
+
+ private:
+  NativeFile file_;
+};
+
+// Creates the log folder, rotates a large log and opens the log for appending. The failure text
+// names the file and carries the system's description of the error.
+Result<HostLog> open_host_log(const std::string& entry_name);
+
+}  // namespace pelto

@@ -1,0 +1,129 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "exit_status.h"
+#include "platform.h"
+#include "service_table.h"
+
+extern char** environ;
+
+namespace pelto {
+
+namespace {
+
+class PosixChild final : public Child {
+ public:
+  explicit PosixChild(pid_t pid) : pid_(pid) {}
+
+  ChildState poll() override {
+    int status = 0;
+    pid_t done;
+    do {
+      done = waitpid(pid_, &status, WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done < 0) {
+      return {ChildState::Kind::unknown, system_error_text(static_cast<std::uint32_t>(errno))};
+    }
+    if (done == 0) return {ChildState::Kind::running, {}};
+    return {ChildState::Kind::ended, status_text(status)};
+  }
+
+  void terminate_and_wait() override {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  static std::string status_text(int status) {
+    if (WIFSIGNALED(status)) {
+      int number = WTERMSIG(status);
+      const char* name = sigabbrev_np(number);
+      return signal_text(number, name ? std::string("SIG") + name : "?", WCOREDUMP(status));
+    }
+    return exit_code_text(static_cast<std::uint32_t>(WEXITSTATUS(status)));
+  }
+
+  pid_t pid_;
+};
+
+// The host's environment with PELTO_SERVICE replaced by the entry's value.
+std::vector<std::string> child_environment(const std::pair<std::string, std::string>& extra) {
+  std::vector<std::string> variables;
+  const std::string prefix = extra.first + "=";
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, prefix.c_str(), prefix.size()) != 0)
+      variables.emplace_back(*variable);
+  }
+  variables.push_back(prefix + extra.second);
+  return variables;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (std::string& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Child>> start_child(const std::string& entry_name, HostLog& log) {
+  Result<LaunchSpec> resolved = resolve_entry(entry_name);
+  if (!resolved) return Failure{resolved.error()};
+  LaunchSpec& spec = resolved.value();
+
+  SpawnSetup setup;
+  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&setup.actions, log.native(), 1);
+  posix_spawn_file_actions_adddup2(&setup.actions, log.native(), 2);
+  posix_spawn_file_actions_addchdir_np(&setup.actions, spec.working_folder.c_str());
+  // A session of its own: Ctrl+C or a closed terminal ends the host, never the child. Signal
+  // dispositions and mask start from the defaults whatever the host has set for itself.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&setup.attributes, &none);
+  posix_spawnattr_setsigdefault(&setup.attributes, &all);
+  posix_spawnattr_setflags(&setup.attributes,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<std::string> argument_texts{spec.program};
+  argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
+  std::vector<std::string> environment_texts = child_environment(spec.extra_environment);
+  std::vector<char*> argv = pointers(argument_texts);
+  std::vector<char*> envp = pointers(environment_texts);
+
+  log.write_line(starting_message(spec.program, spec.arguments));
+  pid_t pid = 0;
+  int error = posix_spawnp(&pid, spec.program.c_str(), &setup.actions, &setup.attributes,
+                           argv.data(), envp.data());
+  if (error != 0) {
+    return Failure{spec.program + ": " + system_error_text(static_cast<std::uint32_t>(error))};
+  }
+  return std::unique_ptr<Child>(std::make_unique<PosixChild>(pid));
+}
+
+}  // namespace pelto

@@ -1,0 +1,38 @@
+// services.json: which program the host starts for an entry name, and with which arguments.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "result.h"
+
+namespace pelto {
+
+struct LaunchSpec {
+  std::string entry_name;
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string working_folder;
+  // Set for the child on top of the host's own environment.
+  std::pair<std::string, std::string> extra_environment;
+};
+
+struct Folders {
+  std::string data;
+  std::string program;
+};
+
+// {bin}, then {data}, replaced left to right.
+std::string expand_placeholders(std::string_view text, const Folders& folders);
+
+// Turns the content of services.json into the launch description of one entry, or into the
+// message that says why it cannot be started. `file` is the read result for `path`.
+Result<LaunchSpec> launch_spec_from(const std::string& entry_name, const std::string& path,
+                                    const Result<std::string>& file, const Folders& folders);
+
+// Reads services.json of the data folder afresh and looks the entry up.
+Result<LaunchSpec> resolve_entry(const std::string& entry_name);
+
+}  // namespace pelto

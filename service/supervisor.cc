@@ -1,0 +1,104 @@
+#include "supervisor.h"
+
+#include <thread>
+
+#include "child_process.h"
+
+namespace pelto {
+
+namespace {
+
+bool stopped(const std::atomic<bool>* stop) {
+  return stop != nullptr && stop->load();
+}
+
+class SystemClock final : public Clock {
+ public:
+  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+  void sleep_for(std::chrono::milliseconds duration) override {
+    std::this_thread::sleep_for(duration);
+  }
+};
+
+class SystemLauncher final : public Launcher {
+ public:
+  explicit SystemLauncher(HostLog& log) : log_(log) {}
+  Result<std::unique_ptr<Child>> start(const std::string& entry_name) override {
+    return start_child(entry_name, log_);
+  }
+
+ private:
+  HostLog& log_;
+};
+
+enum class WatchEnd { ended, stopped };
+
+WatchEnd watch(Child& child, LogSink& log, Clock& clock, const std::atomic<bool>* stop) {
+  for (;;) {
+    if (stopped(stop)) {
+      child.terminate_and_wait();
+      log.write_line("stoppad");
+      return WatchEnd::stopped;
+    }
+    ChildState state = child.poll();
+    switch (state.kind) {
+      case ChildState::Kind::unknown:
+        log.write_line("kan inte följa programmet: " + state.text);
+        return WatchEnd::ended;
+      case ChildState::Kind::ended:
+        log.write_line("avslutades: " + state.text);
+        return WatchEnd::ended;
+      case ChildState::Kind::running:
+        clock.sleep_for(kPollInterval);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::string starting_message(const std::string& program,
+                             const std::vector<std::string>& arguments) {
+  std::string message = "startar " + program + " ";
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) message += ' ';
+    message += arguments[i];
+  }
+  return message;
+}
+
+void supervise_with(const std::string& entry_name, LogSink& log, Launcher& launcher, Clock& clock,
+                    const std::atomic<bool>* stop) {
+  if (stopped(stop)) return;
+  RestartDelay delay;
+  for (;;) {
+    const auto started = clock.now();
+    Result<std::unique_ptr<Child>> child = launcher.start(entry_name);
+    if (!child) {
+      log.write_line("kunde inte starta: " + child.error());
+    } else if (watch(*child.value(), log, clock, stop) == WatchEnd::stopped) {
+      return;
+    }
+    child = Failure{};  // the child's handles are closed before the delay
+
+    const std::chrono::seconds wait = delay.use(clock.now() - started);
+    log.write_line("startar om om " + std::to_string(wait.count()) + " s");
+    const auto deadline = clock.now() + wait;
+    while (clock.now() < deadline) {
+      if (stopped(stop)) return;
+      clock.sleep_for(kDelayStep);
+    }
+    if (stopped(stop)) return;
+  }
+}
+
+Result<Done> supervise(const std::string& entry_name, const StopFlag& stop) {
+  Result<HostLog> log = open_host_log(entry_name);
+  if (!log) return Failure{log.error()};
+  SystemClock clock;
+  SystemLauncher launcher(log.value());
+  supervise_with(entry_name, log.value(), launcher, clock, stop.get());
+  return Done{};
+}
+
+}  // namespace pelto

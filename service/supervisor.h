@@ -1,0 +1,81 @@
+// Keeps the child running: start, watch, log its end, wait a growing delay, start again.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_log.h"
+#include "result.h"
+
+namespace pelto {
+
+using StopFlag = std::shared_ptr<std::atomic<bool>>;
+
+inline constexpr std::chrono::milliseconds kPollInterval{300};
+inline constexpr std::chrono::milliseconds kDelayStep{200};
+inline constexpr std::chrono::seconds kLongRun{60};
+
+// The restart delay: 1 s at first and after a run of more than a minute, else doubled, with the
+// previous delay counted as at most 30 s (1, 2, 4, 8, 16, 32, 60, 60, ...).
+class RestartDelay {
+ public:
+  // The delay to wait now, for an attempt that lasted `ran`.
+  std::chrono::seconds use(std::chrono::steady_clock::duration ran) {
+    std::chrono::seconds now = ran > kLongRun ? std::chrono::seconds(1) : next_;
+    next_ = 2 * std::min(now, std::chrono::seconds(30));
+    return now;
+  }
+
+ private:
+  std::chrono::seconds next_{1};
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::chrono::steady_clock::time_point now() = 0;
+  virtual void sleep_for(std::chrono::milliseconds duration) = 0;
+};
+
+struct ChildState {
+  enum class Kind { running, ended, unknown };
+  Kind kind;
+  // ended: the exit status text; unknown: why the state could not be queried.
+  std::string text;
+};
+
+// A started child. Destroying it closes the host's handles of the child; the child itself
+// goes on running.
+class Child {
+ public:
+  virtual ~Child() = default;
+  // Asks, without waiting, whether the child has ended.
+  virtual ChildState poll() = 0;
+  // Ends the child and waits for it; failures are ignored.
+  virtual void terminate_and_wait() = 0;
+};
+
+class Launcher {
+ public:
+  virtual ~Launcher() = default;
+  // Resolves the entry and starts its program, writing the "startar" line to the log on the way.
+  virtual Result<std::unique_ptr<Child>> start(const std::string& entry_name) = 0;
+};
+
+// The supervision loop over an open log. Without a stop flag it never returns; with one it
+// returns once the flag has been seen, after ending a running child.
+void supervise_with(const std::string& entry_name, LogSink& log, Launcher& launcher, Clock& clock,
+                    const std::atomic<bool>* stop);
+
+// Opens the host log and supervises the entry with the system's processes and clock. Returns
+// only when the log cannot be opened (the failure) or, with a stop flag, after the stop.
+Result<Done> supervise(const std::string& entry_name, const StopFlag& stop);
+
+// "startar {} {}": the program and the arguments joined with single blanks.
+std::string starting_message(const std::string& program, const std::vector<std::string>& arguments);
+
+}  // namespace pelto

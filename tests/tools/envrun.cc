@@ -1,0 +1,86 @@
+// Windows-only launcher for the black-box tests. Wine takes ProgramData, LOCALAPPDATA and the
+// like from its registry rather than from the Linux environment, so the tests start the kit's
+// programs through this launcher, which sets the environment the way a test needs it.
+//
+//   pelto-envrun [--no-stdio] [-u NAME]... [NAME=VALUE]... -- PROGRAM [ARGUMENT]...
+//
+// -u removes a variable, NAME=VALUE sets one (an empty VALUE sets it to the empty text),
+// --no-stdio starts the program without any standard handles. The launcher waits for the
+// program and ends with its exit code.
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+// Standard quoting: the program's own argument parsing gives back exactly this argument.
+void append_quoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+    } else {
+      line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+      backslashes = 0;
+      line += c;
+    }
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+int fail(const wchar_t* what) {
+  fwprintf(stderr, L"pelto-envrun: %ls failed (error %lu)\n", what, GetLastError());
+  return 125;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  bool no_stdio = false;
+  int i = 1;
+  for (; i < argc && wcscmp(argv[i], L"--") != 0; ++i) {
+    std::wstring arg = argv[i];
+    if (arg == L"--no-stdio") {
+      no_stdio = true;
+    } else if (arg == L"-u" && i + 1 < argc) {
+      SetEnvironmentVariableW(argv[++i], nullptr);
+    } else if (size_t eq = arg.find(L'='); eq != std::wstring::npos && eq > 0) {
+      SetEnvironmentVariableW(arg.substr(0, eq).c_str(), arg.substr(eq + 1).c_str());
+    } else {
+      fwprintf(stderr, L"pelto-envrun: unexpected argument %ls\n", argv[i]);
+      return 125;
+    }
+  }
+  if (i + 1 >= argc) {
+    fwprintf(stderr, L"pelto-envrun: no program given\n");
+    return 125;
+  }
+  std::wstring line;
+  for (int k = i + 1; k < argc; ++k) {
+    if (k > i + 1) line += L' ';
+    append_quoted(line, argv[k]);
+  }
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  if (no_stdio) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nullptr;
+  }
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, no_stdio ? FALSE : TRUE, 0, nullptr,
+                      nullptr, &startup, &process)) {
+    return fail(L"CreateProcessW");
+  }
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  return static_cast<int>(code);
+}
