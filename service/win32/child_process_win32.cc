@@ -1,0 +1,187 @@
+#include "child_process.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+
+#include "exit_status.h"
+#include "folders.h"
+#include "platform.h"
+#include "service_table.h"
+#include "text_win32.h"
+#include "windows_command_line.h"
+
+namespace pelto {
+
+namespace {
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  HANDLE* out() { return &handle_; }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+class WindowsChild final : public Child {
+ public:
+  WindowsChild(HANDLE process, HANDLE thread) : process_(process), thread_(thread) {}
+
+  ChildState poll() override {
+    // WaitForSingleObject rather than STILL_ACTIVE alone: a child may well end with code 259.
+    switch (WaitForSingleObject(process_.get(), 0)) {
+      case WAIT_TIMEOUT:
+        return {ChildState::Kind::running, {}};
+      case WAIT_OBJECT_0: {
+        DWORD code = 0;
+        if (!GetExitCodeProcess(process_.get(), &code)) {
+          return {ChildState::Kind::unknown, system_error_text(GetLastError())};
+        }
+        return {ChildState::Kind::ended, exit_code_text(code)};
+      }
+      default:
+        return {ChildState::Kind::unknown, system_error_text(GetLastError())};
+    }
+  }
+
+  void terminate_and_wait() override {
+    TerminateProcess(process_.get(), 1);
+    WaitForSingleObject(process_.get(), INFINITE);
+  }
+
+ private:
+  Handle process_;
+  Handle thread_;
+};
+
+std::wstring folder_from(UINT (*query)(LPWSTR, UINT)) {
+  wchar_t buffer[MAX_PATH + 1];
+  UINT n = query(buffer, MAX_PATH + 1);
+  return n > 0 && n <= MAX_PATH ? std::wstring(buffer, n) : std::wstring();
+}
+
+ProgramLookup system_program_lookup() {
+  ProgramLookup lookup;
+  lookup.search_folders.push_back(program_folder());
+  for (auto query : {&GetSystemDirectoryW, &GetWindowsDirectoryW}) {
+    std::wstring folder = folder_from(query);
+    if (!folder.empty()) lookup.search_folders.push_back(to_utf8(folder));
+  }
+  for (std::string& folder : split_search_path(environment_variable("PATH").value_or(""))) {
+    lookup.search_folders.push_back(std::move(folder));
+  }
+  lookup.is_file = [](const std::string& path) {
+    DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  };
+  return lookup;
+}
+
+bool same_name_ignoring_case(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
+}
+
+// The host's environment with PELTO_SERVICE replaced, as the sorted block CreateProcessW takes.
+std::wstring environment_block(const std::pair<std::string, std::string>& extra) {
+  const std::wstring name = to_wide(extra.first);
+  std::vector<std::wstring> variables;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
+      std::wstring variable = entry;
+      // Names may start with '=' (the per-drive folders); the name ends at the next '='.
+      size_t equals = variable.find(L'=', 1);
+      if (!same_name_ignoring_case(variable.substr(0, equals), name)) variables.push_back(variable);
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  variables.push_back(name + L"=" + to_wide(extra.second));
+  std::sort(variables.begin(), variables.end(), [](const std::wstring& a, const std::wstring& b) {
+    return _wcsicmp(a.substr(0, a.find(L'=', 1)).c_str(), b.substr(0, b.find(L'=', 1)).c_str()) < 0;
+  });
+  std::wstring result;
+  for (const std::wstring& variable : variables) {
+    result += variable;
+    result += L'\0';
+  }
+  result += L'\0';
+  return result;
+}
+
+Result<Done> inheritable_duplicate(HANDLE source, Handle& target) {
+  if (!DuplicateHandle(GetCurrentProcess(), source, GetCurrentProcess(), target.out(), 0, TRUE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return Failure{system_error_text(GetLastError())};
+  }
+  return Done{};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Child>> start_child(const std::string& entry_name, HostLog& log) {
+  Result<LaunchSpec> resolved = resolve_entry(entry_name);
+  if (!resolved) return Failure{resolved.error()};
+  const LaunchSpec& spec = resolved.value();
+
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (input.get() == INVALID_HANDLE_VALUE) return Failure{system_error_text(GetLastError())};
+  Handle output, error;
+  if (Result<Done> done = inheritable_duplicate(log.native(), output); !done)
+    return Failure{done.error()};
+  if (Result<Done> done = inheritable_duplicate(log.native(), error); !done)
+    return Failure{done.error()};
+
+  // Only these three handles go to the child, whatever else the host holds.
+  HANDLE inherited[] = {input.get(), output.get(), error.get()};
+  SIZE_T attribute_size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &attribute_size);
+  std::vector<char> attribute_storage(attribute_size);
+  auto attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_storage.data());
+  bool have_list = InitializeProcThreadAttributeList(attributes, 1, 0, &attribute_size) &&
+                   UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                             inherited, sizeof inherited, nullptr, nullptr);
+
+  STARTUPINFOEXW startup = {};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.get();
+  startup.StartupInfo.hStdOutput = output.get();
+  startup.StartupInfo.hStdError = error.get();
+  startup.lpAttributeList = have_list ? attributes : nullptr;
+
+  std::vector<std::string> argument_texts{spec.program};
+  argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
+  std::wstring command_line = to_wide(windows_command_line(argument_texts));
+  std::wstring environment = environment_block(spec.extra_environment);
+  std::wstring working_folder = to_wide(spec.working_folder);
+  // No console window, and not the host's console: Ctrl+C or closing the console ends only the
+  // host.
+  DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
+                (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
+
+  log.write_line(starting_message(spec.program, spec.arguments));
+  Result<std::string> program_file = find_program(spec.program, system_program_lookup());
+  if (!program_file) return Failure{spec.program + ": " + program_file.error()};
+  PROCESS_INFORMATION process = {};
+  BOOL started = CreateProcessW(to_wide(program_file.value()).c_str(), command_line.data(), nullptr,
+                                nullptr, TRUE, flags, environment.data(), working_folder.c_str(),
+                                &startup.StartupInfo, &process);
+  DWORD start_error = GetLastError();
+  if (have_list) DeleteProcThreadAttributeList(attributes);
+  if (!started) return Failure{spec.program + ": " + system_error_text(start_error)};
+  return std::unique_ptr<Child>(std::make_unique<WindowsChild>(process.hProcess, process.hThread));
+}
+
+}  // namespace pelto
