@@ -1,7 +1,8 @@
 #include "platform.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>  // after windows.h, which it needs
 
 #include "text_win32.h"
 

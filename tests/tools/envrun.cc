@@ -5,10 +5,12 @@
 //   pelto-envrun [--no-stdio] [-u NAME]... [NAME=VALUE]... -- PROGRAM [ARGUMENT]...
 //
 // -u removes a variable, NAME=VALUE sets one (an empty VALUE sets it to the empty text),
-// --no-stdio starts the program without any standard handles. The launcher waits for the
-// program and ends with its exit code.
+// --no-stdio starts the program without any standard handles, --pidfile PATH writes the
+// program's process id to PATH (so that a test can end it from another process). The launcher waits
+// for the program and ends with its exit code.
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
@@ -44,11 +46,14 @@ int fail(const wchar_t* what) {
 
 int wmain(int argc, wchar_t** argv) {
   bool no_stdio = false;
+  const wchar_t* pidfile = nullptr;
   int i = 1;
   for (; i < argc && wcscmp(argv[i], L"--") != 0; ++i) {
     std::wstring arg = argv[i];
     if (arg == L"--no-stdio") {
       no_stdio = true;
+    } else if (arg == L"--pidfile" && i + 1 < argc) {
+      pidfile = argv[++i];
     } else if (arg == L"-u" && i + 1 < argc) {
       SetEnvironmentVariableW(argv[++i], nullptr);
     } else if (size_t eq = arg.find(L'='); eq != std::wstring::npos && eq > 0) {
@@ -79,6 +84,16 @@ int wmain(int argc, wchar_t** argv) {
     return fail(L"CreateProcessW");
   }
   CloseHandle(process.hThread);
+  if (pidfile != nullptr) {
+    // Written aside and moved into place, so that a reader never sees half a number.
+    std::wstring partial = std::wstring(pidfile) + L".partial";
+    FILE* file = _wfopen(partial.c_str(), L"w");
+    if (file != nullptr) {
+      fprintf(file, "%lu\n", process.dwProcessId);
+      fclose(file);
+      MoveFileExW(partial.c_str(), pidfile, MOVEFILE_REPLACE_EXISTING);
+    }
+  }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 1;
   GetExitCodeProcess(process.hProcess, &code);

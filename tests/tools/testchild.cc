@@ -13,6 +13,13 @@
 //   spew BYTES        write BYTES bytes of text to standard output in large blocks
 //   crash             die of an access violation (Windows) or SIGSEGV (Linux)
 //   exit CODE         end with CODE at once
+//   kill PID          end process PID at once (TerminateProcess, SIGKILL)
+//   alive PID         print "alive PID" or "gone PID"
+//   readfile PATH     open PATH for reading as a log viewer would, print "read N bytes"
+//   appendfile PATH T open PATH for appending as another writer would, append T and a line feed
+//   move FROM TO      rename FROM to TO, replacing TO
+//   delete PATH       delete PATH
+// File commands print "failed: CODE" when the system refuses.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +35,10 @@
 #include <windows.h>
 #else
 #include <unistd.h>
+#include <cerrno>
 #include <climits>
+#include <csignal>
+#include <iterator>
 #endif
 
 namespace {
@@ -88,6 +98,62 @@ unsigned long process_id() {
   return GetCurrentProcessId();
 }
 
+std::wstring wide(const std::string& s) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+bool kill_process(unsigned long pid) {
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+  if (process == nullptr) return false;
+  BOOL done = TerminateProcess(process, 1);
+  CloseHandle(process);
+  return done;
+}
+
+bool process_alive(unsigned long pid) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (process == nullptr) return false;
+  bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+// Other programs share a file the way Notepad or a log viewer does: reading and writing shared.
+std::string file_command(const std::string& command, const std::string& path,
+                         const std::string& operand) {
+  auto failed = [] { return "failed: " + std::to_string(GetLastError()); };
+  if (command == "move") {
+    return MoveFileExW(wide(path).c_str(), wide(operand).c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? "moved"
+               : failed();
+  }
+  if (command == "delete") return DeleteFileW(wide(path).c_str()) ? "deleted" : failed();
+  bool append = command == "appendfile";
+  HANDLE file = CreateFileW(wide(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return failed();
+  std::string result;
+  if (append) {
+    std::string line = operand + "\n";
+    DWORD done = 0;
+    result = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &done, nullptr)
+                 ? "appended"
+                 : failed();
+  } else {
+    size_t total = 0;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) total += got;
+    result = "read " + std::to_string(total) + " bytes";
+  }
+  CloseHandle(file);
+  return result;
+}
+
 size_t read_stdin() {
   HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
   size_t total = 0;
@@ -110,6 +176,37 @@ std::string current_folder() {
 
 unsigned long process_id() {
   return static_cast<unsigned long>(getpid());
+}
+
+bool kill_process(unsigned long pid) {
+  return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
+}
+
+bool process_alive(unsigned long pid) {
+  // A zombie still answers kill(0): look at its state as well.
+  if (::kill(static_cast<pid_t>(pid), 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t paren = text.rfind(')');
+  return paren == std::string::npos || paren + 2 >= text.size() || text[paren + 2] != 'Z';
+}
+
+std::string file_command(const std::string& command, const std::string& path,
+                         const std::string& operand) {
+  auto failed = [] { return "failed: " + std::to_string(errno); };
+  if (command == "move")
+    return std::rename(path.c_str(), operand.c_str()) == 0 ? "moved" : failed();
+  if (command == "delete") return unlink(path.c_str()) == 0 ? "deleted" : failed();
+  if (command == "appendfile") {
+    std::ofstream file(path, std::ios::app | std::ios::binary);
+    if (!file) return failed();
+    file << operand << "\n";
+    return "appended";
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return failed();
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return "read " + std::to_string(text.size()) + " bytes";
 }
 
 size_t read_stdin() {
@@ -144,7 +241,10 @@ int run(const std::vector<std::string>& args) {
     } else if (command == "stdin") {
       emit(false, "stdin: " + std::to_string(read_stdin()) + " bytes\n");
     } else if (command == "pidfile") {
-      std::ofstream(operand()) << process_id() << "\n";
+      // Written aside and moved into place, so that a reader never sees half a number.
+      std::string path = operand();
+      std::ofstream(path + ".partial") << process_id() << "\n";
+      file_command("move", path + ".partial", path);
     } else if (command == "sleep") {
       std::this_thread::sleep_for(std::chrono::duration<double>(std::stod(operand())));
     } else if (command == "spew") {
@@ -159,6 +259,17 @@ int run(const std::vector<std::string>& args) {
     } else if (command == "crash") {
       volatile int* nowhere = nullptr;
       *nowhere = 1;
+    } else if (command == "kill") {
+      unsigned long pid = std::stoul(operand());
+      emit(false, kill_process(pid) ? "killed\n" : "kill failed\n");
+    } else if (command == "alive") {
+      unsigned long pid = std::stoul(operand());
+      emit(false, (process_alive(pid) ? "alive " : "gone ") + std::to_string(pid) + "\n");
+    } else if (command == "readfile" || command == "delete") {
+      emit(false, file_command(command, operand(), "") + "\n");
+    } else if (command == "appendfile" || command == "move") {
+      std::string path = operand();
+      emit(false, file_command(command, path, operand()) + "\n");
     } else if (command == "exit") {
       return static_cast<int>(std::stoul(operand()));
     } else {
