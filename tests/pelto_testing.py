@@ -1,0 +1,99 @@
+"""Shared machinery for the black-box tests of the built programs.
+
+The same test files run against the Linux build and, under Wine, against the Windows build.
+`kit` hides the difference: it knows where the programs are, how a path looks to them and how to
+start them with a given environment (Wine takes ProgramData and LOCALAPPDATA from its registry,
+so Windows programs are started through the tests' own launcher, pelto-envrun.exe).
+"""
+
+import os
+import subprocess
+import time
+from pathlib import Path
+
+PLATFORM = os.environ.get("PELTO_PLATFORM", "linux")
+BIN = Path(os.environ.get("PELTO_BIN", Path(__file__).resolve().parent.parent / "build" / PLATFORM / "bin"))
+
+# Generous bound for anything that waits for the real programs: a slow machine must not fail a test.
+PATIENCE = 60.0
+
+
+def wait_for(predicate, timeout=PATIENCE, interval=0.05, what="condition"):
+    """Polls predicate until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Kit:
+    def __init__(self, platform):
+        self.platform = platform
+        self.windows = platform == "windows"
+
+    def program(self, name):
+        """Path of a built program (the kit's or a test tool) on this machine."""
+        return str(BIN / (name + ".exe" if self.windows else name))
+
+    def native_path(self, path):
+        """A path of this machine as the program under test sees it."""
+        path = str(path)
+        if self.windows:
+            return "Z:" + path.replace("/", "\\")
+        return path
+
+    def separator(self):
+        return "\\" if self.windows else "/"
+
+    def command(self, name, args=(), env=None, unset=(), no_stdio=False):
+        """Command line that starts program `name` with `args`.
+
+        env: variables to set for the program; unset: names to remove from its environment.
+        """
+        env = env or {}
+        if not self.windows:
+            return [self.program(name), *args]
+        launcher = ["wine", self.program("pelto-envrun")]
+        if no_stdio:
+            launcher.append("--no-stdio")
+        for variable in unset:
+            launcher += ["-u", variable]
+        launcher += [f"{key}={value}" for key, value in env.items()]
+        return [*launcher, "--", self.native_path(self.program(name)), *args]
+
+    def environment(self, env=None, unset=()):
+        """Environment of the process that `command` starts."""
+        result = dict(os.environ)
+        if not self.windows:
+            result.update(env or {})
+            for variable in unset:
+                result.pop(variable, None)
+        return result
+
+    def start(self, name, args=(), env=None, unset=(), no_stdio=False, **popen):
+        popen.setdefault("stdin", subprocess.DEVNULL)
+        popen.setdefault("stdout", subprocess.PIPE)
+        popen.setdefault("stderr", subprocess.PIPE)
+        return subprocess.Popen(
+            self.command(name, args, env, unset, no_stdio),
+            env=self.environment(env, unset),
+            **popen,
+        )
+
+    def run(self, name, args=(), env=None, unset=(), timeout=PATIENCE, no_stdio=False, **popen):
+        popen.setdefault("stdin", subprocess.DEVNULL)
+        popen.setdefault("capture_output", True)
+        if "stdout" in popen or "stderr" in popen:
+            popen.pop("capture_output")
+        return subprocess.run(
+            self.command(name, args, env, unset, no_stdio),
+            env=self.environment(env, unset),
+            timeout=timeout,
+            **popen,
+        )
+
+

@@ -1,0 +1,48 @@
+"""pelto-service's command line: usage, and console mode chosen by "--console" anywhere."""
+
+import pytest
+
+
+def usage(folder, separator):
+    return (f"användning: pelto-service <namn> [--console]   (namnet är en post i {folder}{separator}"
+            "services.json)\n")
+
+
+def test_no_argument_prints_usage_with_the_data_folder_and_creates_nothing(kit, tmp_path):
+    program_data = tmp_path / "missing"
+    result = kit.run("pelto-service", env={"ProgramData": kit.native_path(program_data)})
+    assert result.returncode == 2
+    expected_folder = kit.native_path(program_data) + kit.separator() + "PELTO"
+    assert result.stderr.decode() == usage(expected_folder, kit.separator())
+    assert result.stdout == b""
+    assert not program_data.exists()
+
+
+def test_usage_names_the_default_data_folder_without_programdata(kit):
+    result = kit.run("pelto-service", unset=["ProgramData"])
+    assert result.returncode == 2
+    default = "C:\\ProgramData\\PELTO" if kit.windows else "/var/lib/PELTO"
+    assert result.stderr.decode() == usage(default, kit.separator())
+
+
+@pytest.mark.parametrize(
+    "args, log_name",
+    [
+        (["kassa", "--console"], "kassa"),
+        (["kassa", "extra", "--console"], "kassa"),
+        (["kassa", "--console", "extra"], "kassa"),
+        # The entry name always comes from the first position, even when it is "--console".
+        (["--console", "kassa"], "--console"),
+    ],
+)
+def test_console_option_is_recognised_anywhere(host, args, log_name):
+    host.write_table({"kassa": host.child("exit", "0")})
+    process = host.start(*args)
+    messages = host.wait_for_count("startar om om", 1, name=log_name)
+    if log_name == "kassa":
+        assert messages[0].startswith("startar ")
+    else:
+        assert messages[0].endswith(": ingen post för --console")
+    assert process.poll() is None
+    host.kill(process)
+    assert process.stdout.read() == b""
