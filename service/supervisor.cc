@@ -31,23 +31,32 @@ class SystemLauncher final : public Launcher {
   HostLog& log_;
 };
 
-enum class WatchEnd { ended, stopped };
+enum class Attempt { ended, stopped };
 
-WatchEnd watch(Child& child, LogSink& log, Clock& clock, const std::atomic<bool>* stop) {
+// One start attempt and, when the child starts, its watch until it ends or a stop is seen. The
+// child's handles are closed when this returns.
+Attempt start_and_watch(const std::string& entry_name, LogSink& log, Launcher& launcher,
+                        Clock& clock, const std::atomic<bool>* stop) {
+  Result<std::unique_ptr<Child>> started = launcher.start(entry_name);
+  if (!started) {
+    log.write_line("kunde inte starta: " + started.error());
+    return Attempt::ended;
+  }
+  Child& child = *started.value();
   for (;;) {
     if (stopped(stop)) {
       child.terminate_and_wait();
       log.write_line("stoppad");
-      return WatchEnd::stopped;
+      return Attempt::stopped;
     }
     ChildState state = child.poll();
     switch (state.kind) {
       case ChildState::Kind::unknown:
         log.write_line("kan inte följa programmet: " + state.text);
-        return WatchEnd::ended;
+        return Attempt::ended;
       case ChildState::Kind::ended:
         log.write_line("avslutades: " + state.text);
-        return WatchEnd::ended;
+        return Attempt::ended;
       case ChildState::Kind::running:
         clock.sleep_for(kPollInterval);
         break;
@@ -73,13 +82,7 @@ void supervise_with(const std::string& entry_name, LogSink& log, Launcher& launc
   RestartDelay delay;
   for (;;) {
     const auto started = clock.now();
-    Result<std::unique_ptr<Child>> child = launcher.start(entry_name);
-    if (!child) {
-      log.write_line("kunde inte starta: " + child.error());
-    } else if (watch(*child.value(), log, clock, stop) == WatchEnd::stopped) {
-      return;
-    }
-    child = Failure{};  // the child's handles are closed before the delay
+    if (start_and_watch(entry_name, log, launcher, clock, stop) == Attempt::stopped) return;
 
     const std::chrono::seconds wait = delay.use(clock.now() - started);
     log.write_line("startar om om " + std::to_string(wait.count()) + " s");
