@@ -39,11 +39,17 @@ std::string position_text(std::string_view text, size_t offset) {
 
 // The reader's own description of the fault without its prefix and position, kept short: the
 // "last read" part can otherwise carry a whole unterminated string of the file into the log.
-std::string fault_kind(const json::parse_error& error) {
-  std::string_view what = error.what();
-  size_t start = what.find("parse error");
-  start = start == std::string_view::npos ? 0 : what.find(": ", start);
-  std::string_view kind = start == std::string_view::npos ? what : what.substr(start + 2);
+std::string fault_kind(const json::exception& error) {
+  std::string_view kind = error.what();
+  // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..." or
+  // "[json.exception.out_of_range.406] number overflow parsing '1e400'"
+  if (size_t id_end = kind.find("] ");
+      kind.starts_with("[json.exception.") && id_end != kind.npos) {
+    kind.remove_prefix(id_end + 2);
+  }
+  if (size_t colon = kind.find(": "); kind.starts_with("parse error") && colon != kind.npos) {
+    kind.remove_prefix(colon + 2);
+  }
   constexpr size_t kLongest = 200;
   if (kind.size() > kLongest) {
     size_t cut = kLongest;
@@ -51,6 +57,31 @@ std::string fault_kind(const json::parse_error& error) {
     return std::string(kind.substr(0, cut)) + "...";
   }
   return std::string(kind);
+}
+
+// Where the reader stops on text that it rejects, as the count of bytes it has read.
+size_t fault_position(const std::string& text) {
+  struct Locator final : json::json_sax_t {
+    size_t position = 0;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(json::number_integer_t) override { return true; }
+    bool number_unsigned(json::number_unsigned_t) override { return true; }
+    bool number_float(json::number_float_t, const std::string&) override { return true; }
+    bool string(std::string&) override { return true; }
+    bool binary(json::binary_t&) override { return true; }
+    bool start_object(size_t) override { return true; }
+    bool key(std::string&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(size_t byte, const std::string&, const json::exception&) override {
+      position = byte;
+      return false;
+    }
+  } locator;
+  json::sax_parse(text, &locator);
+  return locator.position;
 }
 
 // Parses the table, keeping only the member named entry_name: the other entries (and anything
@@ -79,6 +110,10 @@ Result<json> parse_table(const std::string& text, const std::string& entry_name)
   } catch (const json::parse_error& error) {
     size_t offset = error.byte > 0 ? error.byte - 1 : 0;
     return Failure{fault_kind(error) + position_text(text, offset)};
+  } catch (const json::out_of_range& error) {
+    // A number beyond the range of a double: the exception carries no position.
+    size_t byte = fault_position(text);
+    return Failure{fault_kind(error) + position_text(text, byte > 0 ? byte - 1 : 0)};
   }
 }
 
