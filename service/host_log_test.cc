@@ -1,1 +1,53 @@
+#include "host_log.h"
+
 #include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace pelto {
+namespace {
+
+std::tm local_time(int year, int month, int day, int hour, int minute, int second) {
+  std::tm time{};
+  time.tm_year = year - 1900;
+  time.tm_mon = month - 1;
+  time.tm_mday = day;
+  time.tm_hour = hour;
+  time.tm_min = minute;
+  time.tm_sec = second;
+  time.tm_isdst = -1;
+  return time;
+}
+
+TEST(FormatLogLine, ZeroPaddedStampAndOneLineFeed) {
+  EXPECT_EQ(format_log_line(local_time(2025, 3, 1, 7, 5, 9), "startar om om 1 s"),
+            "[pelto-service 2025-03-01 07:05:09] startar om om 1 s\n");
+  EXPECT_EQ(format_log_line(local_time(1999, 12, 31, 23, 59, 59), "kan inte följa programmet: x"),
+            "[pelto-service 1999-12-31 23:59:59] kan inte följa programmet: x\n");
+  EXPECT_EQ(format_log_line(local_time(2025, 1, 2, 0, 0, 0), ""),
+            "[pelto-service 2025-01-02 00:00:00] \n");
+}
+
+TEST(NeedsRotation, OnlyStrictlyLargerThanTenMebibytes) {
+  EXPECT_FALSE(needs_rotation(0));
+  EXPECT_FALSE(needs_rotation(10485760));
+  EXPECT_TRUE(needs_rotation(10485761));
+  EXPECT_TRUE(needs_rotation(std::uint64_t{1} << 40));
+}
+
+TEST(LogPaths, OneFileAndOneOldGenerationPerEntryInTheLogsFolder) {
+#ifdef _WIN32
+  const LogPaths paths = log_paths("C:\\ProgramData\\PELTO", "kassa");
+  EXPECT_EQ(paths.folder, "C:\\ProgramData\\PELTO\\logs");
+  EXPECT_EQ(paths.file, "C:\\ProgramData\\PELTO\\logs\\kassa.log");
+  EXPECT_EQ(paths.previous, "C:\\ProgramData\\PELTO\\logs\\kassa.log.old");
+#else
+  const LogPaths paths = log_paths("/var/lib/PELTO", "kassa");
+  EXPECT_EQ(paths.folder, "/var/lib/PELTO/logs");
+  EXPECT_EQ(paths.file, "/var/lib/PELTO/logs/kassa.log");
+  EXPECT_EQ(paths.previous, "/var/lib/PELTO/logs/kassa.log.old");
+#endif
+}
+
+}  // namespace
+}  // namespace pelto
