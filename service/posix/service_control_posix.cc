@@ -1,10 +1,61 @@
 #include "service_control.h"
 
+#include <systemd/sd-daemon.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform.h"
+#include "service_status.h"
+#include "supervisor.h"
+
 namespace pelto {
 
-// Replaced by the service-manager integration; until then service mode is refused.
-Result<Done> run_as_service(const std::string&) {
-  return Failure{"service mode is not available yet"};
+namespace {
+
+// A signal handler may only touch lock-free atomics.
+static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
+
+std::atomic<std::atomic<bool>*> flag_for_signals{nullptr};
+
+// The stop is the supervision's business; the handler only passes the request on.
+void on_stop_signal(int) {
+  std::atomic<bool>* flag = flag_for_signals.load();
+  if (flag != nullptr) flag->store(true);
+}
+
+Result<Done> install_stop_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    if (sigaction(signal_number, &action, nullptr) != 0) {
+      return Failure{system_error_text(static_cast<std::uint32_t>(errno))};
+    }
+  }
+  return Done{};
+}
+
+}  // namespace
+
+Result<Done> run_as_service(const std::string& entry_name) {
+  // The handlers stay installed until the process ends, so their flag is never freed.
+  const StopFlag& stop = *new StopFlag(std::make_shared<std::atomic<bool>>(false));
+  flag_for_signals.store(stop.get());
+  if (Result<Done> installed = install_stop_handlers(); !installed) return installed;
+  // Without NOTIFY_SOCKET (not started by systemd) the notifications are no-ops.
+  sd_notify(0, "READY=1");
+  const Result<Done> supervised = supervise(entry_name, stop);
+  if (!supervised) {
+    // The service manager shows the journal and the exit status; the exit status of console
+    // mode says the same thing here.
+    write_standard_error("pelto-service: kan inte öppna loggfil " + supervised.error() + "\n");
+    std::exit(static_cast<int>(kLogUnavailableExitCode));
+  }
+  sd_notify(0, "STOPPING=1");
+  return Done{};
 }
 
 }  // namespace pelto
