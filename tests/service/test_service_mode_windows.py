@@ -1,0 +1,276 @@
+"""pelto-service as a Windows service under Wine's service control manager.
+
+Each test registers its own service (own service name, own entry name) with `sc create`, so
+that the tests can run side by side in the test run's Wine prefix; the entries share that
+prefix's services.json, which the tests change under a lock.
+"""
+
+import fcntl
+import json
+import os
+import re
+import subprocess
+import time
+import uuid
+from pathlib import Path
+
+import pytest
+
+from pelto_testing import PATIENCE, PLATFORM, wait_for
+
+pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="the Windows service control manager")
+
+HOST_LINE = re.compile(r"^\[pelto-service \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] (.*)$")
+STOPPED, RUNNING = 1, 4
+ROTATION_THRESHOLD = 10485760
+
+
+def prefix():
+    return Path(os.environ["WINEPREFIX"])
+
+
+def wine(*args):
+    return subprocess.run(["wine", *args], stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=PATIENCE)
+
+
+class ServiceTable:
+    """The services.json of the data folder that services see, shared by the tests in the prefix."""
+
+    def __init__(self, data: Path):
+        self.data = data
+        self.path = data / "services.json"
+        self.lock = prefix() / "pelto-service-mode-tests.lock"
+
+    def change(self, edit):
+        self.data.mkdir(parents=True, exist_ok=True)
+        with open(self.lock, "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            table = json.loads(self.path.read_text()) if self.path.exists() else {}
+            edit(table)
+            temporary = self.path.with_name(f"services.json.{os.getpid()}.tmp")
+            temporary.write_text(json.dumps(table))
+            os.replace(temporary, self.path)
+
+
+class Service:
+    """One service registered with `sc create`, whose command line is the host and an entry name."""
+
+    def __init__(self, kit, data: Path, tag: str):
+        suffix = uuid.uuid4().hex[:8]
+        self.kit = kit
+        self.data = data
+        self.entry = f"sm-{tag}-{suffix}"
+        self.name = f"pelto-sm-{tag}-{suffix}"
+        program = kit.native_path(kit.program("pelto-service"))
+        result = wine("sc", "create", self.name, "binPath=", f'"{program}" {self.entry}')
+        assert result.returncode == 0, result
+
+    def start(self, *arguments):
+        result = wine("sc", "start", self.name, *arguments)
+        assert result.returncode == 0, result
+
+    def stop(self):
+        result = wine("sc", "stop", self.name)
+        assert result.returncode == 0, result
+
+    def servicectl(self, *arguments):
+        result = subprocess.run(self.kit.command("pelto-servicectl", arguments),
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=PATIENCE)
+        assert result.returncode == 0, result
+        return result.stdout.decode().splitlines()
+
+    @staticmethod
+    def parse_status(line):
+        return {key: int(value) for key, value in (field.split("=") for field in line.split())}
+
+    def status(self):
+        """Every field of the service's status, with its process id, as a dict of numbers."""
+        return self.parse_status(self.servicectl("query", self.name)[0])
+
+    def control(self, code):
+        """Sends a control code; returns the answer and the status that follows."""
+        answer, status = self.servicectl("control", self.name, str(code))
+        return int(answer.split(": ")[1]), self.parse_status(status)
+
+    def wait_for_state(self, state):
+        return wait_for(lambda: (s := self.status())["state"] == state and s,
+                        what=f"{self.name} in state {state}")
+
+    def delete(self):
+        if self.status()["state"] != STOPPED:
+            wine("sc", "stop", self.name)
+            self.wait_for_state(STOPPED)
+        wine("sc", "delete", self.name)
+
+    # the host log --------------------------------------------------------------------------
+
+    def log_path(self, suffix=".log"):
+        return self.data / "logs" / (self.entry + suffix)
+
+    def messages(self):
+        path = self.log_path()
+        lines = path.read_bytes().decode("utf-8", "replace").splitlines() if path.exists() else []
+        return [m.group(1) for m in map(HOST_LINE.match, lines) if m]
+
+    def wait_for_message(self, message):
+        return wait_for(lambda: message in self.messages() and self.messages(),
+                        what=f"{message!r} in the log of {self.entry}")
+
+
+def find_service_data(kit):
+    """The data folder as services see it: Wine builds a service's environment itself, so the
+    ProgramData of a service need not be the one of programs started from a prompt. A probe
+    service without an entry writes its log there."""
+    drive = prefix() / "drive_c"
+    probe = Service(kit, None, "probe")
+    try:
+        probe.start()
+        found = wait_for(
+            lambda: next((folder for folder in [drive / "ProgramData" / "PELTO",
+                                                *sorted((drive / "users").glob("*/PELTO"))]
+                          if (folder / "logs" / f"{probe.entry}.log").exists()), None),
+            what="the probe service's log")
+    finally:
+        probe.delete()
+    (found / "logs" / f"{probe.entry}.log").unlink()
+    return found
+
+
+@pytest.fixture(scope="module")
+def service_data(kit):
+    return find_service_data(kit)
+
+
+class Services:
+    """Registers services for one test and removes them, their entries and children afterwards."""
+
+    def __init__(self, kit, data, tmp_path):
+        self.kit = kit
+        self.table = ServiceTable(data)
+        self.data = data
+        self.tmp_path = tmp_path
+        self.services = []
+        self.pidfiles = []
+
+    def register(self, tag, entry=None):
+        service = Service(self.kit, self.data, tag)
+        self.services.append(service)
+        if entry is not None:
+            self.table.change(lambda table: table.__setitem__(service.entry, entry))
+        return service
+
+    def child(self, *commands):
+        return {"exe": self.kit.native_path(self.kit.program("pelto-testchild")), "args": list(commands)}
+
+    def pidfile(self, name):
+        path = self.tmp_path / f"{name}.pid"
+        self.pidfiles.append(path)
+        return self.kit.native_path(path), path
+
+    def alive(self, pid):
+        return self.kit.run("pelto-testchild", ["alive", str(pid)]).stdout.decode().startswith("alive")
+
+    def cleanup(self):
+        for service in self.services:
+            service.delete()
+            self.table.change(lambda table: table.pop(service.entry, None))
+        for path in self.pidfiles:
+            if path.exists() and path.read_text().strip():
+                self.kit.run("pelto-testchild", ["kill", path.read_text().strip()])
+
+
+@pytest.fixture
+def services(kit, service_data, tmp_path):
+    registry = Services(kit, service_data, tmp_path)
+    yield registry
+    registry.cleanup()
+
+
+def wait_for_pid(path):
+    return int(wait_for(lambda: path.exists() and path.read_text().strip(), what=f"pidfile {path}"))
+
+
+@pytest.mark.parametrize("arguments", [["kassa"], ["--help"], ["kassa", "--CONSOLE"]],
+                         ids=["entry", "help", "console-in-capitals"])
+def test_started_from_a_prompt_the_dispatcher_is_refused(kit, service_data, tmp_path, arguments):
+    # service_data has run a service in the prefix: until one has run, Wine's dispatcher waits
+    # some 10 s before it refuses.
+    result = kit.run("pelto-service", arguments, {"ProgramData": kit.native_path(tmp_path)})
+    assert result.returncode == 1
+    assert result.stderr.decode() == (
+        f"{arguments[0]}: kan inte starta som tjänst (IO error in winapi call)"
+        " - registrera med sc.exe, eller prova med --console\n")
+    assert result.stdout == b""
+    assert not (tmp_path / "PELTO").exists()
+
+
+def test_start_runs_the_child_and_stop_ends_child_and_host(services):
+    native_pidfile, pidfile = services.pidfile("child")
+    service = services.register("run", services.child("pidfile", native_pidfile, "sleep", "600"))
+    # Start arguments are the service manager's business: another entry name and --console
+    # among them change nothing.
+    service.start("sm-not-this-entry", "--console")
+
+    child_pid = wait_for_pid(pidfile)
+    status = service.status()
+    host_pid = status.pop("pid")
+    assert status == {"state": RUNNING, "accepted": 5, "win32_exit": 0, "specific_exit": 0,
+                      "checkpoint": 0, "wait_hint": 5000}
+    assert services.alive(host_pid)
+    messages = service.wait_for_message(
+        f"startar {services.kit.native_path(services.kit.program('pelto-testchild'))} "
+        f"pidfile {native_pidfile} sleep 600")
+
+    # An interrogation is answered and changes nothing.
+    answer, after = service.control(4)
+    assert answer == 0
+    assert after == dict(status, pid=host_pid)
+    assert services.alive(child_pid)
+    assert service.messages() == messages
+
+    stop_requested = time.monotonic()
+    service.stop()
+    stopped = service.wait_for_state(STOPPED)
+    print(f"stop to STOPPED: {time.monotonic() - stop_requested:.2f} s")
+    assert (stopped["win32_exit"], stopped["specific_exit"], stopped["accepted"]) == (0, 0, 0)
+    wait_for(lambda: not services.alive(host_pid), what="the host process to end")
+    assert not services.alive(child_pid)
+    assert service.messages() == messages + ["stoppad"]
+    assert not (services.data / "logs" / "sm-not-this-entry.log").exists()
+
+
+def test_stop_in_a_delay_and_a_second_start(services):
+    service = services.register("delay", services.child("exit", "3"))
+    service.start()
+    service.wait_for_message("startar om om 4 s")
+    service.stop()
+    stopped = service.wait_for_state(STOPPED)
+    assert (stopped["win32_exit"], stopped["specific_exit"]) == (0, 0)
+    messages = service.messages()
+    assert messages[-1] == "startar om om 4 s"
+    assert "stoppad" not in messages
+
+    # A new host process: it rotates the large log and begins again at 1 s.
+    with open(service.log_path(), "ab") as log:
+        log.write(b"x" * (ROTATION_THRESHOLD + 1))
+    old_size = service.log_path().stat().st_size
+    service.start()
+    service.wait_for_message("startar om om 1 s")
+    assert service.log_path(".log.old").stat().st_size == old_size
+    assert service.messages()[1:3] == ["avslutades: exit code: 3", "startar om om 1 s"]
+    service.stop()
+    service.wait_for_state(STOPPED)
+
+
+def test_without_its_log_the_service_stops_with_an_exit_code_and_no_child(services):
+    native_pidfile, pidfile = services.pidfile("child")
+    service = services.register("nolog", services.child("pidfile", native_pidfile, "sleep", "600"))
+    service.log_path().mkdir(parents=True)  # a folder where the log file should be
+    try:
+        service.start()
+        stopped = service.wait_for_state(STOPPED)
+        assert (stopped["win32_exit"], stopped["specific_exit"]) == (1066, 101)
+        assert not pidfile.exists()
+    finally:
+        service.log_path().rmdir()
