@@ -11,6 +11,7 @@
 #include "supervisor.h"
 
 #ifdef _WIN32
+#include "service_control.h"
 #include "service_control_win32.h"
 #endif
 
@@ -99,6 +100,14 @@ TEST(ServiceStatusReports, CarryTheFieldsTheManagerExpects) {
     EXPECT_EQ(c.report.wait_hint, c.expected.wait_hint);
   }
 }
+
+#ifdef _WIN32
+TEST(RunAsService, RefusesAnEntryNameWithANulBeforeTheDispatcher) {
+  const Result<Done> outcome = run_as_service(std::string("ka\0ssa", 6));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "service name contains a nul byte");
+}
+#endif
 
 }  // namespace
 }  // namespace pelto
