@@ -17,6 +17,10 @@ std::string usage_text(const std::string& data_folder) {
          kPathSeparator + "services.json)\n";
 }
 
+std::string log_failure_text(const std::string& failure) {
+  return "pelto-service: kan inte öppna loggfil " + failure + "\n";
+}
+
 std::string service_failure_text(const std::string& entry_name, const std::string& reason) {
   return entry_name + ": kan inte starta som tjänst (" + reason +
          ") - registrera med sc.exe, eller prova med --console\n";

@@ -18,6 +18,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args);
 
 std::string usage_text(const std::string& data_folder);
 
+// The report on standard error when the host log cannot be opened.
+std::string log_failure_text(const std::string& failure);
+
 // The dispatcher failure message of service mode.
 std::string service_failure_text(const std::string& entry_name, const std::string& reason);
 

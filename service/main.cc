@@ -4,6 +4,7 @@
 #include "folders.h"
 #include "platform.h"
 #include "service_control.h"
+#include "service_status.h"
 #include "supervisor.h"
 
 int main(int argc, char** argv) {
@@ -16,14 +17,18 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::console: {
       // supervise only comes back when the host log cannot be opened.
       Result<Done> outcome = supervise(command_line.entry_name, nullptr);
-      write_standard_error("pelto-service: kan inte öppna loggfil " + outcome.error() + "\n");
-      return 101;
+      write_standard_error(log_failure_text(outcome.error()));
+      return kLogUnavailableExitCode;
     }
     case CommandLine::Mode::service: {
-      Result<Done> outcome = run_as_service(command_line.entry_name);
+      Result<ServiceEnd> outcome = run_as_service(command_line.entry_name);
       if (!outcome) {
         write_standard_error(service_failure_text(command_line.entry_name, outcome.error()));
         return 1;
+      }
+      if (outcome->log_failure) {
+        write_standard_error(log_failure_text(*outcome->log_failure));
+        return kLogUnavailableExitCode;
       }
       return 0;
     }

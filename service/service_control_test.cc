@@ -103,7 +103,7 @@ TEST(ServiceStatusReports, CarryTheFieldsTheManagerExpects) {
 
 #ifdef _WIN32
 TEST(RunAsService, RefusesAnEntryNameWithANulBeforeTheDispatcher) {
-  const Result<Done> outcome = run_as_service(std::string("ka\0ssa", 6));
+  const Result<ServiceEnd> outcome = run_as_service(std::string("ka\0ssa", 6));
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), "service name contains a nul byte");
 }

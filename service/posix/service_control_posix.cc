@@ -3,7 +3,6 @@
 #include <systemd/sd-daemon.h>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 
 #include "platform.h"
 #include "service_status.h"
@@ -40,22 +39,19 @@ Result<Done> install_stop_handlers() {
 
 }  // namespace
 
-Result<Done> run_as_service(const std::string& entry_name) {
+Result<ServiceEnd> run_as_service(const std::string& entry_name) {
   // The handlers stay installed until the process ends, so their flag is never freed.
   const StopFlag& stop = *new StopFlag(std::make_shared<std::atomic<bool>>(false));
   flag_for_signals.store(stop.get());
-  if (Result<Done> installed = install_stop_handlers(); !installed) return installed;
+  if (Result<Done> installed = install_stop_handlers(); !installed) {
+    return Failure{installed.error()};
+  }
   // Without NOTIFY_SOCKET (not started by systemd) the notifications are no-ops.
   sd_notify(0, "READY=1");
   const Result<Done> supervised = supervise(entry_name, stop);
-  if (!supervised) {
-    // The service manager shows the journal and the exit status; the exit status of console
-    // mode says the same thing here.
-    write_standard_error("pelto-service: kan inte öppna loggfil " + supervised.error() + "\n");
-    std::exit(static_cast<int>(kLogUnavailableExitCode));
-  }
+  if (!supervised) return ServiceEnd{supervised.error()};
   sd_notify(0, "STOPPING=1");
-  return Done{};
+  return ServiceEnd{};
 }
 
 }  // namespace pelto

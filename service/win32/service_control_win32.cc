@@ -80,7 +80,7 @@ void WINAPI service_main(DWORD, LPWSTR*) {
   report(handle, supervised ? stopped_report() : log_unavailable_report());
 }
 
-Result<Done> run_as_service(const std::string& entry_name) {
+Result<ServiceEnd> run_as_service(const std::string& entry_name) {
   StoredEntryName& stored = stored_entry_name();
   std::call_once(stored.once, [&] { stored.value = entry_name; });
   std::wstring service_name = to_wide(entry_name);
@@ -89,7 +89,7 @@ Result<Done> run_as_service(const std::string& entry_name) {
   }
   SERVICE_TABLE_ENTRYW table[] = {{service_name.data(), service_main}, {nullptr, nullptr}};
   if (!StartServiceCtrlDispatcherW(table)) return Failure{"IO error in winapi call"};
-  return Done{};
+  return ServiceEnd{};
 }
 
 }  // namespace pelto
