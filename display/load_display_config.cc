@@ -1,0 +1,39 @@
+#include "load_display_config.h"
+
+#include "utf8.h"
+
+namespace pelto {
+
+namespace {
+
+std::string chosen_file(const std::optional<std::string>& config_path, const ConfigFiles& files) {
+  const std::string kFileName = "display.json";
+  if (config_path) return *config_path;
+  if (files.program_folder) {
+    std::string beside_program = *files.program_folder;
+    const char separator = files.style == PathStyle::windows ? '\\' : '/';
+    if (beside_program.empty() || beside_program.back() != separator) beside_program += separator;
+    beside_program += kFileName;
+    if (files.exists(beside_program)) return beside_program;
+  }
+  return kFileName;
+}
+
+}  // namespace
+
+Result<LoadedDisplayConfig> load_display_config(const std::optional<std::string>& config_path,
+                                                const ConfigFiles& files) {
+  LoadedDisplayConfig loaded{DisplayConfig{}, configuration_name(config_path, files.style)};
+  const std::string path = chosen_file(config_path, files);
+  Result<std::optional<std::string>> content = files.read(path);
+  if (!content) return Failure{path + ": " + content.error()};
+  if (!content.value()) return loaded;
+  const std::string& text = *content.value();
+  if (!is_valid_utf8(text)) return Failure{path + ": stream did not contain valid UTF-8"};
+  Result<DisplayConfig> config = parse_display_config(text);
+  if (!config) return Failure{path + ": " + config.error()};
+  loaded.config = std::move(config.value());
+  return loaded;
+}
+
+}  // namespace pelto

@@ -1,0 +1,35 @@
+// pelto-display on Linux: the customer display as a Qt program.
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+
+#include <string>
+#include <vector>
+
+#include "start_up.h"
+
+namespace {
+
+// A stream that the caller closed must stay unused: without this, the next file or socket the
+// program opens would take its number and receive the diagnostic lines.
+void fill_closed_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      int null_fd = open("/dev/null", O_RDWR);
+      if (null_fd >= 0 && null_fd != fd) {
+        dup2(null_fd, fd);
+        close(null_fd);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fill_closed_standard_streams();
+  // A reader that went away must not take the display with it.
+  std::signal(SIGPIPE, SIG_IGN);
+  return pelto::run_display(std::vector<std::string>(argv, argv + argc));
+}
