@@ -1,0 +1,55 @@
+#include "configuration_name.h"
+
+#include <gtest/gtest.h>
+
+namespace pelto {
+namespace {
+
+struct Case {
+  const char* path;
+  const char* windows;
+  const char* posix;
+};
+
+TEST(ConfigurationName, IsTheStemOfTheLastComponent) {
+  const Case cases[] = {
+      {"kund.json", "kund", "kund"},
+      {"C:\\kassa\\kund.json", "kund", "C:\\kassa\\kund"},
+      {"/etc/pelto/kund.json", "kund", "kund"},
+      {"kund.display.json", "kund.display", "kund.display"},
+      {".json", ".json", ".json"},
+      {"..json", ".", "."},
+      {"kund", "kund", "kund"},
+      {"kund.", "kund", "kund"},
+      {"a/kund.json/", "kund", "kund"},
+      {"a/kund.json/.", "kund", "kund"},
+      {"C:kund.json", "kund", "C:kund"},
+      {"\\\\server\\share\\kund.json", "kund", "\\\\server\\share\\kund"},
+      {"\\\\?\\C:\\kassa\\kund.json", "kund", "\\\\?\\C:\\kassa\\kund"},
+      // No file name at the end.
+      {"", "display", "display"},
+      {"/", "display", "display"},
+      {".", "display", "display"},
+      {"a/..", "display", "display"},
+      {"..", "display", "display"},
+      {"C:", "display", "C:"},
+      {"C:\\", "display", "C:\\"},
+      {"\\\\server\\share", "display", "\\\\server\\share"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(configuration_name(std::string(c.path), PathStyle::windows), c.windows) << c.path;
+    EXPECT_EQ(configuration_name(std::string(c.path), PathStyle::posix), c.posix) << c.path;
+  }
+}
+
+TEST(ConfigurationName, IsDisplayWithoutAConfigPath) {
+  EXPECT_EQ(configuration_name(std::nullopt, PathStyle::windows), "display");
+  EXPECT_EQ(configuration_name(std::nullopt, PathStyle::posix), "display");
+}
+
+TEST(ConfigurationName, ReplacesBrokenUtf8) {
+  EXPECT_EQ(configuration_name(std::string("/k\xFFnd.json"), PathStyle::posix), "k\xEF\xBF\xBDnd");
+}
+
+}  // namespace
+}  // namespace pelto

@@ -1,0 +1,46 @@
+#include "user_data_folder.h"
+
+#include <gtest/gtest.h>
+
+#include "fatal_report.h"
+
+namespace pelto {
+namespace {
+
+std::string folder(std::optional<std::string> local_app_data, std::optional<std::string> home,
+                   char separator, std::string temporary = "C:\\Temp\\") {
+  UserFolderFacts facts;
+  facts.local_app_data = std::move(local_app_data);
+  facts.home = std::move(home);
+  facts.temporary_folder = [temporary] { return temporary; };
+  facts.separator = separator;
+  return user_data_folder(facts);
+}
+
+TEST(UserDataFolder, TakesTheFirstOfLocalAppDataHomeAndTheTemporaryFolder) {
+  EXPECT_EQ(folder("C:\\Users\\k\\AppData\\Local", "C:\\Users\\k", '\\'),
+            "C:\\Users\\k\\AppData\\Local\\PELTO");
+  EXPECT_EQ(folder(std::nullopt, "C:\\Users\\k", '\\'), "C:\\Users\\k\\.local\\share\\PELTO");
+  EXPECT_EQ(folder(std::nullopt, std::nullopt, '\\'), "C:\\Temp\\PELTO");
+  EXPECT_EQ(folder(std::nullopt, "/home/k", '/'), "/home/k/.local/share/PELTO");
+  EXPECT_EQ(folder(std::nullopt, std::nullopt, '/', "/tmp"), "/tmp/PELTO");
+  // Set but empty still counts as set.
+  EXPECT_EQ(folder("", "/home/k", '/'), "PELTO");
+  // A value that ends in a separator gets no second one.
+  EXPECT_EQ(folder("D:\\Data\\", std::nullopt, '\\'), "D:\\Data\\PELTO");
+  EXPECT_EQ(folder("D:/Data/", std::nullopt, '\\'), "D:/Data/PELTO");
+  EXPECT_EQ(folder(std::nullopt, "/", '/'), "/.local/share/PELTO");
+}
+
+TEST(FatalReport, TextsOfTheLogAndTheBox) {
+  const std::string message = "kunde inte skapa webbvyn: x\n\nPå Windows krävs";
+  EXPECT_EQ(fatal_report_line(message), "pelto display: " + message + "\n");
+  const std::string log = display_log_path("C:\\Users\\k\\AppData\\Local\\PELTO", '\\');
+  EXPECT_EQ(log, "C:\\Users\\k\\AppData\\Local\\PELTO\\pelto-display.log");
+  EXPECT_EQ(
+      fatal_box_text("--config kräver en sökväg", log),
+      "--config kräver en sökväg\n\nLogg: C:\\Users\\k\\AppData\\Local\\PELTO\\pelto-display.log");
+}
+
+}  // namespace
+}  // namespace pelto
