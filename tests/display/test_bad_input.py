@@ -1,0 +1,50 @@
+"""No content of display.json crashes or hangs the display: each ends in one fatal report that
+names the file and says what is wrong with it."""
+
+import os
+import random
+
+import pytest
+
+MEGABYTE = 1024 * 1024
+
+
+def garbage():
+    generator = random.Random(4)
+    return bytes(generator.randrange(256) for _ in range(64 * 1024))
+
+
+def nested(depth):
+    return b'{"x": ' + b"[" * depth
+
+
+CASES = {
+    "binary garbage": (garbage, "stream did not contain valid UTF-8"),
+    "garbage that is valid UTF-8": (lambda: "{\u00e5\u0000\ufffd}".encode() * 1000, " at line 1 column 2"),
+    "a NUL byte before the value": (lambda: b"\0{}", " at line 1 column 1"),
+    # The top-level object and 127 arrays are within the bound; the next array is at column 134.
+    "deep nesting of a skipped value": (lambda: nested(1_000_000), "recursion limit exceeded at line 1 column 134"),
+    "deep nesting of objects": (lambda: b'{"x":' * 1_000_000, "recursion limit exceeded"),
+    "a number beyond every range": (lambda: b'{"scale": 1' + b"0" * 5000 + b"}", " at line 1 column 5011"),
+    "an integer beyond every range": (lambda: b'{"port": 1' + b"0" * 30 + b"}", "invalid value for `port`"),
+    "a huge exponent": (lambda: b'{"width": 1e999999999999}', " at line 1 column 24"),
+    "100 MB of white space": (lambda: b" " * (100 * MEGABYTE), f" at line 1 column {100 * MEGABYTE + 1}"),
+    "100 MB inside an unterminated string": (lambda: b'{"host": "' + b"a" * (100 * MEGABYTE),
+                                             f" at line 1 column {100 * MEGABYTE + 11}"),
+    "100 MB of array values": (lambda: b"[" + b"1," * (50 * MEGABYTE) + b"1]",
+                               "invalid type for `host`: integer `1`"),
+}
+
+
+@pytest.mark.parametrize("name", CASES)
+def test_bad_content_ends_in_one_fatal_report(display, name):
+    make, fault = CASES[name]
+    config = display.root / "kund.json"
+    config.write_bytes(make())
+    native = display.path(config)
+    message = display.fatal_message(display.run("--config", native))
+    assert message.startswith(native + ": ")
+    assert fault in message
+    # One report of a readable size, whatever the file held.
+    assert len(message) < 400 and "\n" not in message
+    os.remove(config)

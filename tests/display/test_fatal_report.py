@@ -1,0 +1,137 @@
+"""The fatal report: standard error, the display log in the user data folder, the message box,
+exit code 1."""
+
+import os
+import subprocess
+import time
+from pathlib import Path
+
+import pytest
+
+from pelto_testing import PATIENCE
+
+WINE_SCRIPTS = Path(__file__).resolve().parent.parent / "wine"
+
+LINE = "pelto display: --config kräver en sökväg\n"
+
+
+def test_two_reports_in_a_row_are_both_kept_the_older_first(display):
+    bad = display.root / "kund.json"
+    bad.write_text('{"port": -1}')
+    display.run("--config")
+    second = display.run("--config", display.path(bad))
+    assert second.returncode == 1
+    assert display.log_text() == LINE + second.stderr.decode()
+    assert second.stderr.decode().startswith("pelto display: " + display.path(bad) + ": invalid value")
+
+
+def test_without_localappdata_the_log_lies_below_home(display):
+    home = display.root / "home"
+    result = display.run("--config", env={"HOME": display.path(home)}, unset=["LOCALAPPDATA"])
+    assert result.returncode == 1
+    assert result.stderr.decode() == LINE
+    assert (home / ".local" / "share" / "PELTO" / "pelto-display.log").read_text() == LINE
+
+
+def test_without_localappdata_and_home_the_log_lies_in_the_temporary_folder(display):
+    temporary = display.root / "temp"
+    temporary.mkdir()
+    if display.kit.windows:
+        env = {"TMP": display.path(temporary), "TEMP": display.path(temporary)}
+    else:
+        env = {"TMPDIR": str(temporary)}
+    result = display.run("--config", env=env, unset=["LOCALAPPDATA", "HOME"])
+    assert result.returncode == 1
+    assert (temporary / "PELTO" / "pelto-display.log").read_text() == LINE
+
+
+@pytest.mark.parametrize("obstacle", ["file above the folder", "folder in place of the log"])
+def test_an_unwritable_user_data_folder_still_ends_with_exit_code_one(display, obstacle):
+    if obstacle == "file above the folder":
+        display.local_app_data.write_text("not a folder")
+    else:
+        (display.local_app_data / "PELTO" / "pelto-display.log").mkdir(parents=True)
+    result = display.run("--config")
+    assert result.returncode == 1
+    assert result.stderr.decode() == LINE
+
+
+def test_a_message_with_line_breaks_is_logged_as_it_is(display, kit):
+    if kit.windows:
+        pytest.skip("Windows file names cannot hold line breaks, the one way to make one here")
+    folder = display.root / "två\nrader"
+    folder.mkdir()
+    config = folder / "kund.json"
+    config.write_text("[")
+    result = display.run("--config", str(config))
+    assert result.returncode == 1
+    text = result.stderr.decode()
+    assert text.startswith(f"pelto display: {config}: ") and text.count("\n") == 2
+    assert display.log_text() == text
+
+
+@pytest.mark.parametrize(
+    "env",
+    [{"DISPLAY": ":65000"}, {"WAYLAND_DISPLAY": "pelto-none"}, {"QT_QPA_PLATFORM": "offscreen"},
+     {"QT_QPA_PLATFORM": "xcb", "DISPLAY": ":65000"}],
+    ids=["dead X display", "dead Wayland display", "offscreen", "xcb asked for"])
+def test_without_a_reachable_desktop_there_is_no_box_and_exit_code_one(display, kit, env):
+    if kit.windows:
+        pytest.skip("the shared Wine session has no X display at all")
+    result = display.run("--config", env=env)
+    assert result.returncode == 1
+    assert result.stderr.decode() == LINE, "nothing of the toolkit's own on standard error"
+
+
+def screenshot(path, server):
+    subprocess.run(["import", "-display", server, "-window", "root", str(path)], check=True,
+                   timeout=PATIENCE)
+    assert path.stat().st_size > 0
+
+
+@pytest.fixture
+def x_wine_prefix(kit, xvfb, monkeypatch, tmp_path):
+    """A Wine session of its own, on the X server from the start.
+
+    Wine's desktop process takes its display when the session's first program starts and keeps
+    it for a while for every program after: in the shared session, which never has X, every box
+    fails at once, and a box test there would either see nothing or leave the others' boxes
+    waiting for a click."""
+    if not kit.windows:
+        yield
+        return
+    prefix = tmp_path / "wineprefix"
+    subprocess.run([str(WINE_SCRIPTS / "setup-prefix"), str(prefix)], check=True,
+                   env={**os.environ, "DISPLAY": xvfb}, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=300)
+    monkeypatch.setenv("WINEPREFIX", str(prefix))
+    yield
+    subprocess.run([str(WINE_SCRIPTS / "cleanup-prefix"), str(prefix)], timeout=300)
+
+
+def test_the_message_box_shows_the_message_and_the_log_until_dismissed(display, kit, xvfb,
+                                                                      x_wine_prefix,
+                                                                      monkeypatch, tmp_path):
+    # Wine takes the X display from the Linux environment of its processes.
+    monkeypatch.setenv("DISPLAY", xvfb)
+    x_env = {**os.environ, "DISPLAY": xvfb}
+    process = display.start("--config")
+    try:
+        found = subprocess.run(["xdotool", "search", "--sync", "--name", "^PELTO$"], env=x_env,
+                               capture_output=True, timeout=PATIENCE)
+        window = found.stdout.split()[-1].decode()
+        assert process.poll() is None, "the box waits for the user"
+        # Let it draw before the picture is taken (looked at by hand: message, empty line,
+        # "Logg: " and the log path, an error icon and an OK button).
+        time.sleep(1)
+        screenshot(tmp_path / f"fatal-box-{kit.platform}.png", xvfb)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Return"], env=x_env,
+                       check=True, timeout=PATIENCE)
+        stdout, stderr = process.communicate(timeout=PATIENCE)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+    assert process.returncode == 1
+    assert stderr.decode() == LINE
+    assert display.log_text() == LINE
