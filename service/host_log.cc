@@ -1,6 +1,7 @@
 #include "host_log.h"
 
 #include "folders.h"
+#include "platform.h"
 
 namespace pelto {
 
@@ -21,6 +22,12 @@ std::string format_log_line(const std::tm& local_time, std::string_view message)
   line += message;
   line += '\n';
   return line;
+}
+
+void HostLog::write_line(std::string_view message) {
+  // One write per line on an append-only file: the line lands whole at the end of the file,
+  // between whatever the child writes through its own duplicates of the handle.
+  write_all(file_, format_log_line(local_time_now(), message));
 }
 
 }  // namespace pelto

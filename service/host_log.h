@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform.h"
 #include "result.h"
 
 namespace pelto {
@@ -37,12 +38,6 @@ inline bool needs_rotation(std::uint64_t size) {
 
 // "[pelto-service %Y-%m-%d %H:%M:%S] message\n" for the given local time.
 std::string format_log_line(const std::tm& local_time, std::string_view message);
-
-#ifdef _WIN32
-using NativeFile = void*;  // HANDLE
-#else
-using NativeFile = int;
-#endif
 
 // The open host log. The one owner of the file handle; closes it when destroyed.
 class HostLog final : public LogSink {

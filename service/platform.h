@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "result.h"
@@ -16,6 +17,16 @@ inline constexpr char kPathSeparator = '\\';
 #else
 inline constexpr char kPathSeparator = '/';
 #endif
+
+#ifdef _WIN32
+using NativeFile = void*;  // HANDLE
+#else
+using NativeFile = int;
+#endif
+
+// Writes the whole text to an open file, stopping at the first error (which is not reported:
+// every caller goes on without the text).
+void write_all(NativeFile file, std::string_view text);
 
 // UTF-8 value of an environment variable, or nothing when it is not set.
 std::optional<std::string> environment_variable(const std::string& name);

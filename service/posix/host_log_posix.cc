@@ -31,21 +31,6 @@ HostLog::~HostLog() {
   if (file_ >= 0) close(file_);
 }
 
-void HostLog::write_line(std::string_view message) {
-  // One write call per line: with O_APPEND the line lands whole at the end of the file, between
-  // whatever the child writes through its own descriptors.
-  const std::string line = format_log_line(local_time_now(), message);
-  const char* p = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    ssize_t n = write(file_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-}
-
 Result<HostLog> open_host_log(const std::string& entry_name) {
   const LogPaths paths = log_paths(data_folder(), entry_name);
   create_folders(paths.folder);

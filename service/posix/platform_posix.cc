@@ -53,16 +53,17 @@ Result<std::string> read_file(const std::string& path) {
   return content;
 }
 
-void write_standard_error(const std::string& text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = write(2, p, left);
+void write_all(NativeFile file, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(file, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    p += n;
-    left -= static_cast<size_t>(n);
+    text.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+void write_standard_error(const std::string& text) {
+  write_all(2, text);
 }
 
 std::tm local_time_now() {

@@ -29,20 +29,6 @@ HostLog::~HostLog() {
   if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
 }
 
-void HostLog::write_line(std::string_view message) {
-  // One WriteFile per line on an append-only handle: the line lands whole at the end of the
-  // file, between whatever the child writes through its duplicates.
-  const std::string line = format_log_line(local_time_now(), message);
-  const char* p = line.data();
-  DWORD left = static_cast<DWORD>(line.size());
-  while (left > 0) {
-    DWORD written = 0;
-    if (!WriteFile(file_, p, left, &written, nullptr) || written == 0) return;
-    p += written;
-    left -= written;
-  }
-}
-
 Result<HostLog> open_host_log(const std::string& entry_name) {
   const LogPaths paths = log_paths(data_folder(), entry_name);
   const std::wstring file = to_wide(paths.file);

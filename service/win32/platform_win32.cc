@@ -88,6 +88,17 @@ Result<std::string> read_file(const std::string& path) {
   return content;
 }
 
+void write_all(NativeFile file, std::string_view text) {
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
+
 void write_standard_error(const std::string& text) {
   HANDLE stream = GetStdHandle(STD_ERROR_HANDLE);
   if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return;
@@ -99,14 +110,7 @@ void write_standard_error(const std::string& text) {
     WriteConsoleW(stream, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     return;
   }
-  const char* p = text.data();
-  DWORD left = static_cast<DWORD>(text.size());
-  while (left > 0) {
-    DWORD written = 0;
-    if (!WriteFile(stream, p, left, &written, nullptr) || written == 0) return;
-    p += written;
-    left -= written;
-  }
+  write_all(stream, text);
 }
 
 std::tm local_time_now() {
