@@ -1,5 +1,7 @@
 #include "service_table.h"
 
+#include <new>
+
 #include <nlohmann/json.hpp>
 
 #include "folders.h"
@@ -158,7 +160,12 @@ Result<LaunchSpec> launch_spec_from(const std::string& entry_name, const std::st
 Result<LaunchSpec> resolve_entry(const std::string& entry_name) {
   Folders folders{data_folder(), program_folder()};
   std::string path = join_path(folders.data, "services.json");
-  return launch_spec_from(entry_name, path, read_file(path), folders);
+  try {
+    return launch_spec_from(entry_name, path, read_file(path), folders);
+  } catch (const std::bad_alloc&) {
+    // A huge table on a small till: one more failed start to retry, not the end of the host.
+    return Failure{path + ": not enough memory to read the file"};
+  }
 }
 
 }  // namespace pelto

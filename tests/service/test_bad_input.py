@@ -1,6 +1,10 @@
 """No content of services.json makes the host crash, hang or stop: each is one failure and a retry."""
 
+import resource
+
 import pytest
+
+from pelto_testing import PLATFORM
 
 BAD_TABLES = {
     "binary garbage": bytes(range(256)) * 64,
@@ -33,4 +37,17 @@ def test_a_100_mb_table_is_read_and_retried(host):
     process = host.start("kassa", "--console")
     messages = host.wait_for_count("kunde inte starta", 2, timeout=240)
     assert messages[0] == 'kunde inte starta: kassa: "exe" saknas'
+    assert process.poll() is None
+
+
+@pytest.mark.skipif(PLATFORM != "linux", reason="an address-space limit is set with setrlimit")
+def test_a_table_too_large_for_the_memory_left_is_one_more_failure(host):
+    # 100 MB of one unterminated string: the reader needs several times that, more than the
+    # host may have here, and the host must fail the start and go on, not die.
+    host.write_table(b'{"kassa": {"exe": "' + b"a" * (100 * 1024 * 1024))
+    limit = 400 * 1024 * 1024
+    process = host.start("kassa", "--console",
+                         preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    messages = host.wait_for_count("kunde inte starta", 2, timeout=240)
+    assert messages[0].endswith("services.json: not enough memory to read the file")
     assert process.poll() is None
