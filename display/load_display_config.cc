@@ -1,5 +1,7 @@
 #include "load_display_config.h"
 
+#include <new>
+
 #include "utf8.h"
 
 namespace pelto {
@@ -25,15 +27,20 @@ Result<LoadedDisplayConfig> load_display_config(const std::optional<std::string>
                                                 const ConfigFiles& files) {
   LoadedDisplayConfig loaded{DisplayConfig{}, configuration_name(config_path, files.style)};
   const std::string path = chosen_file(config_path, files);
-  Result<std::optional<std::string>> content = files.read(path);
-  if (!content) return Failure{path + ": " + content.error()};
-  if (!content.value()) return loaded;
-  const std::string& text = *content.value();
-  if (!is_valid_utf8(text)) return Failure{path + ": stream did not contain valid UTF-8"};
-  Result<DisplayConfig> config = parse_display_config(text);
-  if (!config) return Failure{path + ": " + config.error()};
-  loaded.config = std::move(config.value());
-  return loaded;
+  try {
+    Result<std::optional<std::string>> content = files.read(path);
+    if (!content) return Failure{path + ": " + content.error()};
+    if (!content.value()) return loaded;
+    const std::string& text = *content.value();
+    if (!is_valid_utf8(text)) return Failure{path + ": stream did not contain valid UTF-8"};
+    Result<DisplayConfig> config = parse_display_config(text);
+    if (!config) return Failure{path + ": " + config.error()};
+    loaded.config = std::move(config.value());
+    return loaded;
+  } catch (const std::bad_alloc&) {
+    // A file far too large for the memory left still ends in the one fatal report.
+    return Failure{path + ": not enough memory to read the file"};
+  }
 }
 
 }  // namespace pelto

@@ -3,8 +3,11 @@ names the file and says what is wrong with it."""
 
 import os
 import random
+import resource
 
 import pytest
+
+from pelto_testing import PLATFORM
 
 MEGABYTE = 1024 * 1024
 
@@ -48,3 +51,14 @@ def test_bad_content_ends_in_one_fatal_report(display, name):
     # One report of a readable size, whatever the file held.
     assert len(message) < 400 and "\n" not in message
     os.remove(config)
+
+
+@pytest.mark.skipif(PLATFORM != "linux", reason="an address-space limit is set with setrlimit")
+def test_a_file_too_large_for_the_memory_left_ends_in_the_fatal_report(display):
+    config = display.root / "kund.json"
+    config.write_bytes(b'{"host": "' + b"a" * (100 * MEGABYTE))
+    limit = 600 * MEGABYTE  # room for the program and Qt, not for the reader's copies of the file
+    result = display.run("--config", display.path(config),
+                         preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    message = display.fatal_message(result)
+    assert message == display.path(config) + ": not enough memory to read the file"
