@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,13 +15,9 @@ namespace pelto {
 
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
-
-#ifdef _WIN32
 using NativeFile = void*;  // HANDLE
 #else
+inline constexpr char kPathSeparator = '/';
 using NativeFile = int;
 #endif
 
@@ -45,12 +42,6 @@ void write_standard_error(const std::string& text);
 
 // The system's description of an error code in the form "{} (os error {})".
 std::string system_error_text(std::uint32_t code);
-
-}  // namespace pelto
-
-#include <ctime>
-
-namespace pelto {
 
 // The current time in the machine's time zone.
 std::tm local_time_now();
