@@ -1,0 +1,19 @@
+#include "event_loop.h"
+
+namespace pelto {
+
+void handle_event(DisplayEvent event, LoopMode& mode) {
+  mode = LoopMode::wait();
+  if (event == DisplayEvent::close_requested) mode = LoopMode::exit_with(0);
+}
+
+void EventLoopMode::deliver(DisplayEvent event) {
+  if (mode_.exit) {
+    LoopMode discarded = mode_;
+    handle_event(event, discarded);
+    return;
+  }
+  handle_event(event, mode_);
+}
+
+}  // namespace pelto
