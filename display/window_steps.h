@@ -1,0 +1,44 @@
+// The window steps of the display's start-up, the same on every platform: choose the monitor and
+// report it, create the window, hide the pointer when asked. The platform supplies the effects.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "display_config.h"
+#include "monitor_choice.h"
+#include "result.h"
+#include "window_settings.h"
+
+namespace pelto {
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  // The diagnostic lines; a missing or broken stream is ignored.
+  virtual void write_standard_output(const std::string& text) = 0;
+  virtual void write_standard_error(const std::string& text) = 0;
+
+  // How many monitors there are, listed in the system's own order, unsorted: position 0 is the
+  // first. Called once, before any window exists.
+  virtual std::size_t list_monitors() = 0;
+  // The monitor at a position of that list; nothing when it went away since it was listed.
+  virtual std::optional<MonitorInfo> describe_monitor(std::size_t position) = 0;
+  // Creates and shows the display window, on the monitor at `monitor` when there is one; the
+  // toolkit's error text when it cannot.
+  virtual Result<Done> create_display_window(const WindowSettings& settings,
+                                             std::optional<std::size_t> monitor) = 0;
+  // Hides the pointer over the window's client area from now on.
+  virtual void hide_cursor() = 0;
+  // Runs the window's event loop until the window is asked to close, then ends the process with
+  // the loop's exit code.
+  [[noreturn]] virtual void run_event_loop() = 0;
+};
+
+// Chooses and reports the monitor, creates the window and hides the pointer when `hideCursor`
+// asks for it. The failure is "kunde inte skapa fönstret: {}", for the fatal report.
+Result<Done> open_display_window(const DisplayConfig& config, WindowSystem& system);
+
+}  // namespace pelto
