@@ -1,0 +1,225 @@
+"""The .deb that `cpack` makes under the linux preset: its files, its dependencies, its units, and
+its programs run from a scratch root that it was unpacked into."""
+
+import json
+import os
+import pwd
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import tempfile
+from pathlib import Path
+
+import pytest
+
+from pelto_testing import PATIENCE, PLATFORM, wait_for
+
+pytestmark = pytest.mark.skipif(PLATFORM != "linux", reason="the Debian package")
+
+PROGRAMS = ["usr/lib/pelto/bin/pelto-service", "usr/lib/pelto/bin/pelto-display"]
+SERVICE_UNIT = "usr/lib/systemd/system/pelto-service@.service"
+KIOSK_UNIT = "usr/lib/systemd/system/pelto-display-kiosk@.service"
+AUTOSTART = "usr/share/pelto/autostart/pelto-display.desktop"
+EXPECTED_FILES = {
+    *PROGRAMS,
+    SERVICE_UNIT,
+    KIOSK_UNIT,
+    AUTOSTART,
+    "usr/share/doc/pelto/README.md",
+    "usr/share/doc/pelto/examples/services.json",
+    "usr/share/doc/pelto/examples/display.json",
+}
+
+
+@pytest.fixture(scope="module")
+def deb():
+    packages = sorted(Path(os.environ["PELTO_PACKAGES"]).glob("pelto_*.deb"))
+    assert len(packages) == 1, packages
+    return packages[0]
+
+
+@pytest.fixture(scope="module")
+def root(deb):
+    """The package unpacked into a folder that every user may read (the kiosk test runs the
+    display as a user other than root)."""
+    folder = Path(tempfile.mkdtemp(prefix="pelto-deb-"))
+    folder.chmod(0o755)
+    subprocess.run(["dpkg", "-x", str(deb), str(folder)], check=True)
+    yield folder
+    shutil.rmtree(folder)
+
+
+def field(deb, name):
+    return subprocess.run(["dpkg-deb", "--field", str(deb), name], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def unit_value(text, key):
+    values = [line.split("=", 1)[1] for line in text.splitlines() if line.startswith(key + "=")]
+    assert len(values) == 1, (key, values)
+    return values[0]
+
+
+def test_contents_are_the_kit_and_nothing_else(deb):
+    listing = subprocess.run(["dpkg", "--contents", str(deb)], capture_output=True, text=True,
+                             check=True).stdout.splitlines()
+    entries = {}
+    for line in listing:
+        mode, owner, _size, _date, _time, path = line.split(None, 5)
+        entries[path.removeprefix("./").rstrip("/")] = (mode, owner)
+    files = {path for path, (mode, _) in entries.items() if not mode.startswith("d")}
+    assert files == EXPECTED_FILES
+    assert all(owner == "root/root" for _, owner in entries.values())
+    for path in PROGRAMS:
+        assert entries[path][0] == "-rwxr-xr-x"
+    # The data folder comes with the package, writable by root alone.
+    assert entries["var/lib/PELTO"][0] == "drwxr-xr-x"
+
+
+def packages_of_needed_libraries(program):
+    """The Debian packages that hold the shared libraries a program is linked with."""
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]",
+                        subprocess.run(["readelf", "-d", str(program)], capture_output=True,
+                                       text=True, check=True).stdout)
+    resolved = {}
+    for line in subprocess.run(["ldd", str(program)], capture_output=True, text=True,
+                               check=True).stdout.splitlines():
+        # "libx.so.1 => /path/libx.so.1 (0x...)", or the loader itself: "/path/ld.so.2 (0x...)"
+        words = line.split()
+        path = words[2] if len(words) > 2 and words[1] == "=>" else words[0]
+        resolved[os.path.basename(words[0])] = path
+    return {owning_package(resolved[library]) for library in needed}
+
+
+def owning_package(path):
+    # With the merged /usr a library may be registered under /lib or under /usr/lib.
+    real = os.path.realpath(path)
+    for candidate in dict.fromkeys([path, real, real.removeprefix("/usr"), "/usr" + real]):
+        result = subprocess.run(["dpkg", "-S", candidate], capture_output=True, text=True)
+        if result.returncode == 0:
+            return result.stdout.split(":")[0]
+    raise AssertionError(f"no package holds {path}")
+
+
+def test_dependencies_are_the_packages_of_the_linked_libraries(deb, root):
+    depends = {re.sub(r"\s*\(.*\)", "", item).strip() for item in field(deb, "Depends").split(",")}
+    expected = set()
+    for program in PROGRAMS:
+        expected |= packages_of_needed_libraries(root / program)
+    assert depends == expected
+
+
+def test_service_host_runs_from_the_scratch_root(root, kit, tmp_path):
+    program_data = tmp_path / "pd"
+    data = program_data / "PELTO"
+    data.mkdir(parents=True)
+    pidfile = tmp_path / "child.pid"
+    child = kit.program("pelto-testchild")
+    (data / "services.json").write_text(json.dumps({"kassa": {
+        "exe": child, "args": ["print", "från paketet", "pidfile", str(pidfile), "sleep", "600"]}}))
+    host = subprocess.Popen([str(root / PROGRAMS[0]), "kassa", "--console"],
+                            env={**os.environ, "ProgramData": str(program_data)},
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    log = data / "logs" / "kassa.log"
+    try:
+        text = wait_for(lambda: log.exists() and "från paketet" in log.read_text() and log.read_text(),
+                        what="the child's line in the host log")
+        assert f"] startar {child} print" in text
+    finally:
+        host.kill()
+        host.wait(timeout=PATIENCE)
+        if pidfile.exists():
+            os.kill(int(pidfile.read_text()), signal.SIGKILL)
+
+
+def read_address(process):
+    """The display's first line, which names the page it shows."""
+    line = process.stdout.readline().decode()
+    assert line.startswith("pelto display -> "), line + process.stderr.read().decode()
+    return line.removeprefix("pelto display -> ").strip()
+
+
+def end(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    process.stdout.close()
+    process.stderr.close()
+
+
+def test_display_runs_from_the_scratch_root(root, tmp_path):
+    config = tmp_path / "kassa2.json"
+    config.write_text(json.dumps({"port": 8123, "fullscreen": False}))
+    environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    process = subprocess.Popen(
+        [str(root / PROGRAMS[1]), "--config", str(config)],
+        env={**environment, "QT_QPA_PLATFORM": "offscreen", "LOCALAPPDATA": str(tmp_path)},
+        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        assert read_address(process) == "http://127.0.0.1:8123/customer"
+    finally:
+        end(process)
+
+
+def test_units_and_autostart_entry_start_the_installed_programs(root):
+    service = (root / SERVICE_UNIT).read_text()
+    assert unit_value(service, "ExecStart") == "/usr/lib/pelto/bin/pelto-service %i"
+    kiosk = (root / KIOSK_UNIT).read_text()
+    assert unit_value(kiosk, "ExecStart") == \
+        "/usr/bin/cage -- /usr/lib/pelto/bin/pelto-display --config /etc/pelto/display.json"
+    autostart = (root / AUTOSTART).read_text()
+    assert autostart.startswith("[Desktop Entry]\n")
+    assert unit_value(autostart, "Type") == "Application"
+    assert unit_value(autostart, "Exec") == \
+        "/usr/lib/pelto/bin/pelto-display --config /etc/pelto/display.json"
+
+
+@pytest.mark.parametrize("unit", [SERVICE_UNIT, KIOSK_UNIT])
+def test_units_pass_systemds_own_check(root, tmp_path, unit):
+    """systemd-analyze reads the unit as systemd would: an unknown key, a bad value or a program
+    that is not there is reported. The programs are looked for in the scratch root."""
+    text = (root / unit).read_text().replace("/usr/lib/pelto/", f"{root}/usr/lib/pelto/")
+    instance = tmp_path / Path(unit).name.replace("@.", "@kassa.")
+    instance.write_text(text)
+    result = subprocess.run(["systemd-analyze", "verify", str(instance)], capture_output=True,
+                            text=True, timeout=PATIENCE)
+    messages = [line for line in result.stderr.splitlines() if str(instance) in line or
+                instance.name in line]
+    assert result.returncode == 0 and not messages, result.stderr
+
+
+def test_kiosk_units_command_shows_the_display_under_cage(root):
+    """The kiosk unit's command line, run as its user would run it, on a headless compositor:
+    cage starts the installed display, which reads the configuration the unit names."""
+    kiosk = (root / KIOSK_UNIT).read_text()
+    command = shlex.split(unit_value(kiosk, "ExecStart").replace("/usr/lib/pelto/",
+                                                                 f"{root}/usr/lib/pelto/"))
+    environment = dict(item.split("=", 1) for item in shlex.split(unit_value(kiosk, "Environment")))
+    folder = root / "run-user"
+    folder.mkdir(mode=0o700)
+    prefix = []
+    if os.getuid() == 0:
+        # cage refuses to run as root, and the unit never runs it so.
+        nobody = pwd.getpwnam("nobody")
+        os.chown(folder, nobody.pw_uid, nobody.pw_gid)
+        prefix = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"]
+    env = {"PATH": "/usr/bin:/bin", "XDG_RUNTIME_DIR": str(folder), "LOCALAPPDATA": str(folder),
+           "HOME": str(folder), "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
+           "WLR_LIBINPUT_NO_DEVICES": "1", **environment}
+    assert shutil.which(command[0])
+    process = subprocess.Popen([*prefix, *command], env=env, cwd=folder, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
+    try:
+        assert read_address(process) == "http://127.0.0.1:8090/customer"
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGTERM)
+        end(process)
