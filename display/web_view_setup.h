@@ -1,0 +1,18 @@
+// The portable half of setting up the web view: where it keeps its browser data, and how a
+// failure to create it is put to the technician.
+#pragma once
+
+#include <string>
+
+namespace pelto {
+
+// The user data folder, then "webview", then the configuration name: per configuration name, so
+// that two displays started with kassa1.json and kassa2.json never share cookies or storage.
+std::string web_view_data_folder(const std::string& user_folder,
+                                 const std::string& configuration_name, char separator);
+
+// The fatal report's message for a web view that could not be created, with the component's
+// own description of what went wrong.
+std::string web_view_failure_message(const std::string& description);
+
+}  // namespace pelto

@@ -1,0 +1,248 @@
+#include "web_view_win32.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <cstdio>
+
+#include "completion_handler.h"
+#include "environment_options.h"
+#include "text_win32.h"
+
+namespace pelto {
+
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+constexpr wchar_t kTargetCompatibleBrowserVersion[] = L"119.0.2151.40";
+constexpr UINT_PTR kSubclassId = 1;
+
+// The browser features that do not belong on a customer screen (the Office viewer, the PDF
+// viewer's extras, SmartScreen's checks of the till's own pages), and media that may start
+// without anyone touching the screen.
+std::wstring additional_browser_arguments() {
+  std::wstring arguments = L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+  arguments += L" --autoplay-policy=no-user-gesture-required";
+  return arguments;
+}
+
+// The locale name of the user's interface language, empty when the system cannot name it.
+std::wstring user_interface_language() {
+  wchar_t name[32] = {};
+  if (LCIDToLocaleName(GetUserDefaultUILanguage(), name, 32, LOCALE_ALLOW_NEUTRAL_NAMES) == 0) {
+    return std::wstring();
+  }
+  return name;
+}
+
+std::string hresult_text(HRESULT result) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  std::wstring text = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : L"";
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+    text.pop_back();
+  }
+  return text.empty() ? "unknown error" : to_utf8(text);
+}
+
+// "WebView2 error: 0x80070002 File not found. (CreateCoreWebView2EnvironmentWithOptions)": the
+// code and the system's text for it, then the call, so that a technician knows where it failed.
+Failure webview2_error(const char* call, HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  return Failure{std::string("WebView2 error: ") + code + " " + hresult_text(result) + " (" + call +
+                 ")"};
+}
+
+Failure nothing_returned(const char* call) {
+  return Failure{std::string(call) + " lämnade inget objekt"};
+}
+
+template <typename Interface, typename From>
+HRESULT query(const ComPtr<From>& from, ComPtr<Interface>& to) {
+  return from->QueryInterface(interface_id<Interface>(),
+                              reinterpret_cast<void**>(to.ReleaseAndGetAddressOf()));
+}
+
+// Blocks until the runtime has called the handler, dispatching every message of the thread,
+// the display window's included: the handlers run from this dispatching.
+template <typename Handler>
+Result<Done> wait_for(const Handler* handler, const char* call) {
+  while (!handler->done()) {
+    MSG message;
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) return Failure{std::string("WM_QUIT kom under väntan på ") + call};
+    if (got == -1) {
+      const HRESULT error = HRESULT_FROM_WIN32(GetLastError());
+      return Failure{std::string("GetMessageW misslyckades under väntan på ") + call + ": " +
+                     webview2_error("GetMessageW", error).message};
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (FAILED(handler->error())) return webview2_error(call, handler->error());
+  return Done{};
+}
+
+// Keeps the web view on the whole client area and the keyboard focus in the page. Holds its
+// own controller reference, given up when the window goes or the web view is released.
+LRESULT CALLBACK follow_display_window(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                       UINT_PTR id, DWORD_PTR data) {
+  auto* controller = reinterpret_cast<ComPtr<ICoreWebView2Controller>*>(data);
+  switch (message) {
+    case WM_SIZE:
+      // A minimised window has no client area worth following; the bounds stay for the restore.
+      if (wparam != SIZE_MINIMIZED) {
+        RECT client;
+        if (GetClientRect(window, &client)) {
+          (*controller)
+              ->put_Bounds(RECT{0, 0, client.right - client.left, client.bottom - client.top});
+        }
+      }
+      break;
+    case WM_SETFOCUS:
+    case WM_ENTERSIZEMOVE:
+      (*controller)->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      break;
+    case WM_WINDOWPOSCHANGED:
+      (*controller)->NotifyParentWindowPositionChanged();
+      break;
+    case WM_DESTROY:
+      RemoveWindowSubclass(window, follow_display_window, id);
+      delete controller;
+      break;
+  }
+  return DefSubclassProc(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+DisplayWebView::DisplayWebView(HWND window, ComPtr<ICoreWebView2Environment> environment,
+                               ComPtr<ICoreWebView2Controller> controller,
+                               ComPtr<ICoreWebView2> web_view)
+    : window_(window),
+      environment_(std::move(environment)),
+      controller_(std::move(controller)),
+      web_view_(std::move(web_view)) {}
+
+DisplayWebView::~DisplayWebView() {
+  controller_->Close();
+  DWORD_PTR data = 0;
+  if (GetWindowSubclass(window_, follow_display_window, kSubclassId, &data)) {
+    RemoveWindowSubclass(window_, follow_display_window, kSubclassId);
+    delete reinterpret_cast<ComPtr<ICoreWebView2Controller>*>(data);
+  }
+}
+
+Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::string& address,
+                                                        const std::string& script,
+                                                        const std::string& data_folder) {
+  // The window has normally set up OLE on this thread already, which makes this a no-op.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+  const ComPtr<ICoreWebView2EnvironmentOptions> options = make_environment_options(
+      additional_browser_arguments(), user_interface_language(), kTargetCompatibleBrowserVersion);
+
+  const auto environment_done = EnvironmentCompletion::make();
+  HRESULT result = CreateCoreWebView2EnvironmentWithOptions(nullptr, to_wide(data_folder).c_str(),
+                                                            options.Get(), environment_done.Get());
+  if (FAILED(result)) return webview2_error("CreateCoreWebView2EnvironmentWithOptions", result);
+  if (Result<Done> waited =
+          wait_for(environment_done.Get(), "CreateCoreWebView2EnvironmentWithOptions");
+      !waited) {
+    return Failure{waited.error()};
+  }
+  const ComPtr<ICoreWebView2Environment> environment = environment_done->value();
+  if (!environment) return nothing_returned("CreateCoreWebView2EnvironmentWithOptions");
+
+  ComPtr<ICoreWebView2Environment10> environment10;
+  result = query(environment, environment10);
+  if (FAILED(result)) return webview2_error("ICoreWebView2Environment10", result);
+  ComPtr<ICoreWebView2ControllerOptions> controller_options;
+  result = environment10->CreateCoreWebView2ControllerOptions(&controller_options);
+  if (FAILED(result)) return webview2_error("CreateCoreWebView2ControllerOptions", result);
+  if (!controller_options) return nothing_returned("CreateCoreWebView2ControllerOptions");
+  // The browser data belongs in the data folder, where it outlives the process.
+  result = controller_options->put_IsInPrivateModeEnabled(FALSE);
+  if (FAILED(result)) return webview2_error("put_IsInPrivateModeEnabled", result);
+  const auto controller_done = ControllerCompletion::make();
+  result = environment10->CreateCoreWebView2ControllerWithOptions(window, controller_options.Get(),
+                                                                  controller_done.Get());
+  if (FAILED(result)) return webview2_error("CreateCoreWebView2ControllerWithOptions", result);
+  if (Result<Done> waited =
+          wait_for(controller_done.Get(), "CreateCoreWebView2ControllerWithOptions");
+      !waited) {
+    return Failure{waited.error()};
+  }
+  const ComPtr<ICoreWebView2Controller> controller = controller_done->value();
+  if (!controller) return nothing_returned("CreateCoreWebView2ControllerWithOptions");
+
+  ComPtr<ICoreWebView2> web_view;
+  result = controller->get_CoreWebView2(&web_view);
+  if (FAILED(result)) return webview2_error("get_CoreWebView2", result);
+  if (!web_view) return nothing_returned("get_CoreWebView2");
+
+  // A customer screen: no status bar, no zoom by keys, wheel or pinch, no developer tools, no
+  // swipe through the history; the default context menu stays.
+  ComPtr<ICoreWebView2Settings> settings;
+  result = web_view->get_Settings(&settings);
+  if (FAILED(result)) return webview2_error("get_Settings", result);
+  if (!settings) return nothing_returned("get_Settings");
+  result = settings->put_IsStatusBarEnabled(FALSE);
+  if (FAILED(result)) return webview2_error("put_IsStatusBarEnabled", result);
+  result = settings->put_AreDefaultContextMenusEnabled(TRUE);
+  if (FAILED(result)) return webview2_error("put_AreDefaultContextMenusEnabled", result);
+  result = settings->put_IsZoomControlEnabled(FALSE);
+  if (FAILED(result)) return webview2_error("put_IsZoomControlEnabled", result);
+  result = settings->put_AreDevToolsEnabled(FALSE);
+  if (FAILED(result)) return webview2_error("put_AreDevToolsEnabled", result);
+  ComPtr<ICoreWebView2Settings5> settings5;
+  result = query(settings, settings5);
+  if (FAILED(result)) return webview2_error("ICoreWebView2Settings5", result);
+  result = settings5->put_IsPinchZoomEnabled(FALSE);
+  if (FAILED(result)) return webview2_error("put_IsPinchZoomEnabled", result);
+  ComPtr<ICoreWebView2Settings6> settings6;
+  result = query(settings, settings6);
+  if (FAILED(result)) return webview2_error("ICoreWebView2Settings6", result);
+  result = settings6->put_IsSwipeNavigationEnabled(FALSE);
+  if (FAILED(result)) return webview2_error("put_IsSwipeNavigationEnabled", result);
+
+  RECT client;
+  if (!GetClientRect(window, &client)) {
+    return webview2_error("GetClientRect", HRESULT_FROM_WIN32(GetLastError()));
+  }
+  result = controller->put_Bounds(client);
+  if (FAILED(result)) return webview2_error("put_Bounds", result);
+
+  // In place before the first navigation, so that even the first document is watched.
+  const auto script_done = ScriptCompletion::make();
+  result =
+      web_view->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), script_done.Get());
+  if (FAILED(result)) return webview2_error("AddScriptToExecuteOnDocumentCreated", result);
+  if (Result<Done> waited = wait_for(script_done.Get(), "AddScriptToExecuteOnDocumentCreated");
+      !waited) {
+    return Failure{waited.error()};
+  }
+
+  result = web_view->Navigate(to_wide(address).c_str());
+  if (FAILED(result)) return webview2_error("Navigate", result);
+
+  auto* subclass_reference = new ComPtr<ICoreWebView2Controller>(controller);
+  if (!SetWindowSubclass(window, follow_display_window, kSubclassId,
+                         reinterpret_cast<DWORD_PTR>(subclass_reference))) {
+    delete subclass_reference;
+  }
+
+  result = controller->put_IsVisible(TRUE);
+  if (FAILED(result)) return webview2_error("put_IsVisible", result);
+  result = controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  if (FAILED(result)) return webview2_error("MoveFocus", result);
+
+  return std::make_unique<DisplayWebView>(window, environment, controller, web_view);
+}
+
+}  // namespace pelto

@@ -1,0 +1,42 @@
+// The web view on Windows: a WebView2 controller hosted directly in the display window, set up
+// once during start-up and kept until the event loop ends.
+#pragma once
+
+#include <windows.h>
+#include <wrl/client.h>
+
+#include <memory>
+#include <string>
+
+#include "result.h"
+#include "webview2.h"
+
+namespace pelto {
+
+// The live web view. Releasing it closes the controller and gives up every reference the display
+// holds, the window's subclass included, so nothing of the browser outlives the event loop.
+class DisplayWebView {
+ public:
+  DisplayWebView(HWND window, Microsoft::WRL::ComPtr<ICoreWebView2Environment> environment,
+                 Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller,
+                 Microsoft::WRL::ComPtr<ICoreWebView2> web_view);
+  ~DisplayWebView();
+  DisplayWebView(const DisplayWebView&) = delete;
+  DisplayWebView& operator=(const DisplayWebView&) = delete;
+
+ private:
+  HWND window_;  // not owned: the window lives until the process ends
+  Microsoft::WRL::ComPtr<ICoreWebView2Environment> environment_;
+  Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller_;
+  Microsoft::WRL::ComPtr<ICoreWebView2> web_view_;
+};
+
+// Creates the web view in `window` with its browser data in `data_folder`, registers `script`
+// for every document and navigates to `address`. Blocks until the runtime has answered,
+// dispatching the thread's messages meanwhile. A failure carries its description; the caller
+// makes the fatal report of it.
+Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::string& address,
+                                                        const std::string& script,
+                                                        const std::string& data_folder);
+
+}  // namespace pelto

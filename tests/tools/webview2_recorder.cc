@@ -1,0 +1,584 @@
+// Stand-in WebView2Loader.dll of the tests: a make-believe WebView2 Runtime whose environment,
+// controller options, controller, web view and settings objects record every call the display
+// makes, with its arguments, as JSON lines appended to the file named by PELTO_WEBVIEW2_RECORD.
+//
+// The objects are built from plain tables of function pointers, slot by slot as the public API
+// lays them out, without the display's declarations: a method that the display's header puts in
+// the wrong slot lands here on another function, which shows in the record ("unexpected"). The
+// display's own objects (the environment options, the completion handlers) are called the same
+// way, through their slot numbers.
+//
+// Like the real runtime, completions are delivered later, from the thread's message dispatching
+// (a message to a window of this library), never inside the call that was given the handler.
+//
+// PELTO_WEBVIEW2_FAULT="KIND:NAME" makes one thing go wrong:
+//   fail:METHOD       the method returns E_FAIL (0x80004005)
+//   deliver:CALL      the completion of CALL carries E_ACCESSDENIED (0x80070005) and no object
+//   null:CALL         the completion of CALL carries S_OK and no object
+//   missing:INTERFACE QueryInterface refuses INTERFACE
+//   quit:CALL         instead of completing CALL, a quit message is posted to the thread
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using json = nlohmann::json;
+
+// ---- interface IDs, as the public API spells them ----
+
+const std::pair<const char*, const wchar_t*> kInterfaceIds[] = {
+    {"IUnknown", L"{00000000-0000-0000-C000-000000000046}"},
+    {"ICoreWebView2Environment", L"{B96D755E-0319-4E92-A296-23436F46A1FC}"},
+    {"ICoreWebView2Environment2", L"{41F3632B-5EF4-404F-AD82-2D606C5A9A21}"},
+    {"ICoreWebView2Environment3", L"{80A22AE3-BE7C-4CE2-AFE1-5A50056CDEEB}"},
+    {"ICoreWebView2Environment4", L"{20944379-6DCF-41D6-A0A0-ABC0FC50DE0D}"},
+    {"ICoreWebView2Environment5", L"{319E423D-E0D7-4B8D-9254-AE9475DE9B17}"},
+    {"ICoreWebView2Environment6", L"{E59EE362-ACBD-4857-9A8E-D3644D9459A9}"},
+    {"ICoreWebView2Environment7", L"{43C22296-3BBD-43A4-9C00-5C0DF6DD29A2}"},
+    {"ICoreWebView2Environment8", L"{D6EB91DD-C3D2-45E5-BD29-6DC2BC4DE9CF}"},
+    {"ICoreWebView2Environment9", L"{F06F41BF-4B5A-49D8-B9F6-FA16CD29F274}"},
+    {"ICoreWebView2Environment10", L"{EE0EB9DF-6F12-46CE-B53F-3F47B9C928E0}"},
+    {"ICoreWebView2EnvironmentOptions", L"{2FDE08A8-1E9A-4766-8C05-95A9CEB9D1C5}"},
+    {"ICoreWebView2EnvironmentOptions2", L"{FF85C98A-1BA7-4A6B-90C8-2B752C89E9E2}"},
+    {"ICoreWebView2ControllerOptions", L"{12AAE616-8CCB-44EC-BCB3-EB1831881635}"},
+    {"ICoreWebView2ControllerOptions2", L"{06C991D8-9E7E-11ED-A8FC-0242AC120002}"},
+    {"ICoreWebView2Controller", L"{4D00C0D1-9434-4EB6-8078-8697A560334F}"},
+    {"ICoreWebView2", L"{76ECEACB-0462-4D94-AC83-423A6793775E}"},
+    {"ICoreWebView2Settings", L"{E562E4F0-D7FA-43AC-8D71-C05150499F00}"},
+    {"ICoreWebView2Settings2", L"{EE9A0F68-F46C-4E32-AC23-EF8CAC224D2A}"},
+    {"ICoreWebView2Settings3", L"{FDB5AB74-AF33-4854-84F0-0A631DEB5EBA}"},
+    {"ICoreWebView2Settings4", L"{CB56846C-4168-4D53-B04F-03B6D6796FF2}"},
+    {"ICoreWebView2Settings5", L"{183E7052-1D03-43A0-AB99-98E043B66B39}"},
+    {"ICoreWebView2Settings6", L"{11CB3ACD-9BC8-43B8-83BF-F40753714F87}"},
+    {"ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler",
+     L"{4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D}"},
+    {"ICoreWebView2CreateCoreWebView2ControllerCompletedHandler",
+     L"{6C4819F3-C9B7-4260-8127-C9F5BDE7F68C}"},
+    {"ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler",
+     L"{B99369F3-9B11-47B5-BC6F-8E7895FCEA17}"},
+};
+
+IID id_of(const std::string& name) {
+  for (const auto& [known, text] : kInterfaceIds) {
+    IID id;
+    if (name == known && SUCCEEDED(IIDFromString(text, &id))) return id;
+  }
+  return IID{};
+}
+
+std::string name_of(REFIID id) {
+  for (const auto& [known, text] : kInterfaceIds) {
+    if (id_of(known) == id) return known;
+  }
+  wchar_t text[40] = {};
+  StringFromGUID2(id, text, 40);
+  char narrow[40] = {};
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+  return narrow;
+}
+
+// ---- the record ----
+
+std::string utf8(const wchar_t* text) {
+  if (text == nullptr) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string result(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), n, nullptr, nullptr);
+  return result;
+}
+
+std::wstring environment(const wchar_t* name) {
+  wchar_t value[4096];
+  const DWORD n = GetEnvironmentVariableW(name, value, 4096);
+  return n > 0 && n < 4096 ? std::wstring(value, n) : std::wstring();
+}
+
+DWORD ui_thread = 0;
+
+void record(json entry) {
+  static const std::wstring path = environment(L"PELTO_WEBVIEW2_RECORD");
+  if (path.empty()) return;
+  if (ui_thread != 0 && GetCurrentThreadId() != ui_thread) entry["other_thread"] = true;
+  // Opened for every line, so that each line is on disk at once whatever ends the process.
+  const std::string line = entry.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+bool fault(const char* kind, const std::string& name) {
+  static const std::string wanted = utf8(environment(L"PELTO_WEBVIEW2_FAULT").c_str());
+  return wanted == std::string(kind) + ":" + name;
+}
+
+// ---- calling the display's own objects through their slots ----
+
+template <typename Result, typename... Args>
+Result call_slot(void* object, std::size_t slot, Args... args) {
+  void** vtable = *static_cast<void***>(object);
+  using Function = Result(STDMETHODCALLTYPE*)(void*, Args...);
+  return reinterpret_cast<Function>(vtable[slot])(object, args...);
+}
+
+// Which of the named interfaces the object answers QueryInterface for.
+json answers(void* object, std::initializer_list<const char*> names) {
+  json result = json::object();
+  for (const char* name : names) {
+    const IID id = id_of(name);
+    void* answer = nullptr;
+    const HRESULT hr = call_slot<HRESULT>(object, 0, &id, &answer);
+    result[name] = SUCCEEDED(hr) && answer != nullptr;
+    if (answer != nullptr) call_slot<ULONG>(answer, 2);
+  }
+  return result;
+}
+
+json text_property(void* object, std::size_t slot) {
+  wchar_t* value = nullptr;
+  if (FAILED(call_slot<HRESULT>(object, slot, &value))) return "(failed)";
+  json result = value != nullptr ? json(utf8(value)) : json(nullptr);
+  CoTaskMemFree(value);
+  return result;
+}
+
+json bool_property(void* object, std::size_t slot) {
+  BOOL value = FALSE;
+  if (FAILED(call_slot<HRESULT>(object, slot, &value))) return "(failed)";
+  return value != FALSE;
+}
+
+// ---- later: delivery from the thread's message dispatching ----
+
+HINSTANCE module = nullptr;
+HWND mailbox = nullptr;
+constexpr UINT kDeliver = WM_APP + 1;
+
+LRESULT CALLBACK mailbox_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kDeliver) {
+    auto* work = reinterpret_cast<std::function<void()>*>(lparam);
+    (*work)();
+    delete work;
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+void later(std::function<void()> work) {
+  if (mailbox == nullptr) {
+    WNDCLASSW type = {};
+    type.lpfnWndProc = mailbox_procedure;
+    type.hInstance = module;
+    type.lpszClassName = L"PeltoWebView2StandIn";
+    RegisterClassW(&type);
+    mailbox = CreateWindowExW(0, L"PeltoWebView2StandIn", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              module, nullptr);
+  }
+  PostMessageW(mailbox, kDeliver, 0, reinterpret_cast<LPARAM>(new std::function<void()>(work)));
+}
+
+// ---- the runtime's objects ----
+
+struct Object {
+  void* const* vtable;
+  LONG references;
+  const char* kind;
+  std::vector<std::string> interfaces;
+  std::vector<Object*> owned;  // released with this object
+  // controller options
+  std::wstring profile_name;
+  bool profile_name_set = false;
+  BOOL private_mode = FALSE;
+  // controller
+  HWND parent = nullptr;
+};
+
+std::map<std::string, long> alive;
+
+template <std::size_t N>
+Object* make(const std::array<void*, N>& vtable, const char* kind,
+             std::vector<std::string> interfaces) {
+  auto* object = new Object{vtable.data(), 1, kind, std::move(interfaces), {}};
+  ++alive[kind];
+  return object;
+}
+
+HRESULT STDMETHODCALLTYPE query_interface(Object* self, REFIID id, void** out) {
+  if (out == nullptr) return E_POINTER;
+  const std::string name = name_of(id);
+  bool answered = false;
+  for (const std::string& known : self->interfaces) {
+    if (known == name && !fault("missing", name)) answered = true;
+  }
+  record({{"call", "QueryInterface"},
+          {"object", self->kind},
+          {"interface", name},
+          {"answered", answered}});
+  if (!answered) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ++self->references;
+  *out = self;
+  return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE add_ref(Object* self) {
+  return ++self->references;
+}
+
+ULONG STDMETHODCALLTYPE release(Object* self) {
+  const LONG left = --self->references;
+  if (left == 0) {
+    --alive[self->kind];
+    for (Object* owned : self->owned) release(owned);
+    delete self;
+  }
+  return left;
+}
+
+template <std::size_t Slot>
+HRESULT STDMETHODCALLTYPE unexpected(Object* self) {
+  record({{"call", "unexpected"}, {"object", self->kind}, {"slot", Slot}});
+  return E_NOTIMPL;
+}
+
+template <std::size_t N, std::size_t... Slots>
+std::array<void*, N> unexpected_slots(std::index_sequence<Slots...>) {
+  return {reinterpret_cast<void*>(&unexpected<Slots>)...};
+}
+
+template <std::size_t N>
+std::array<void*, N> vtable(std::initializer_list<std::pair<std::size_t, void*>> known) {
+  std::array<void*, N> table = unexpected_slots<N>(std::make_index_sequence<N>());
+  table[0] = reinterpret_cast<void*>(&query_interface);
+  table[1] = reinterpret_cast<void*>(&add_ref);
+  table[2] = reinterpret_cast<void*>(&release);
+  for (const auto& [slot, function] : known) table[slot] = function;
+  return table;
+}
+
+template <typename Function>
+void* slot(Function function) {
+  return reinterpret_cast<void*>(function);
+}
+
+// Records the call; true when the fault asks it to fail.
+bool called(const char* method, json arguments = json::object()) {
+  arguments["call"] = method;
+  record(std::move(arguments));
+  return fault("fail", method);
+}
+
+// Hands the handler its result later, as the runtime does, or not at all for a quit fault.
+void complete(void* handler, const char* call, Object* object, const wchar_t* text = nullptr) {
+  if (fault("quit", call)) {
+    record({{"call", "quit posted"}, {"during", call}});
+    PostQuitMessage(0);
+    if (object != nullptr) release(object);
+    return;
+  }
+  HRESULT error = S_OK;
+  if (fault("deliver", call)) error = E_ACCESSDENIED;
+  if ((fault("deliver", call) || fault("null", call)) && object != nullptr) {
+    release(object);
+    object = nullptr;
+  }
+  call_slot<ULONG>(handler, 1);
+  later([=] {
+    record({{"call", "completed"}, {"what", call}, {"error", error}});
+    if (text != nullptr) {
+      call_slot<HRESULT>(handler, 3, error, text);
+    } else {
+      call_slot<HRESULT>(handler, 3, error, static_cast<void*>(object));
+    }
+    // The handler took its own reference if it wanted to keep the object.
+    if (object != nullptr) release(object);
+    call_slot<ULONG>(handler, 2);
+  });
+}
+
+json window_facts(HWND window) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  wchar_t title[256] = {};
+  GetWindowTextW(window, title, 256);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return {{"is_window", IsWindow(window) != FALSE},
+          {"title", utf8(title)},
+          {"top_level", GetAncestor(window, GA_ROOT) == window},
+          {"own_process", process == GetCurrentProcessId()},
+          {"client", {client.left, client.top, client.right, client.bottom}}};
+}
+
+// Settings: every setter is recorded under its name; the getters are not for the display.
+const char* const kSettingNames[33] = {nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       "put_IsScriptEnabled",
+                                       nullptr,
+                                       "put_IsWebMessageEnabled",
+                                       nullptr,
+                                       "put_AreDefaultScriptDialogsEnabled",
+                                       nullptr,
+                                       "put_IsStatusBarEnabled",
+                                       nullptr,
+                                       "put_AreDevToolsEnabled",
+                                       nullptr,
+                                       "put_AreDefaultContextMenusEnabled",
+                                       nullptr,
+                                       "put_AreHostObjectsAllowed",
+                                       nullptr,
+                                       "put_IsZoomControlEnabled",
+                                       nullptr,
+                                       "put_IsBuiltInErrorPageEnabled",
+                                       nullptr,
+                                       "put_UserAgent",
+                                       nullptr,
+                                       "put_AreBrowserAcceleratorKeysEnabled",
+                                       nullptr,
+                                       "put_IsPasswordAutosaveEnabled",
+                                       nullptr,
+                                       "put_IsGeneralAutofillEnabled",
+                                       nullptr,
+                                       "put_IsPinchZoomEnabled",
+                                       nullptr,
+                                       "put_IsSwipeNavigationEnabled"};
+
+template <std::size_t Slot>
+HRESULT STDMETHODCALLTYPE put_setting(Object*, BOOL value) {
+  return called(kSettingNames[Slot], {{"value", value != FALSE}}) ? E_FAIL : S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_user_agent(Object*, const wchar_t* value) {
+  return called("put_UserAgent", {{"value", utf8(value)}}) ? E_FAIL : S_OK;
+}
+
+const std::array<void*, 33> kSettings = vtable<33>({
+    {4, slot(&put_setting<4>)},
+    {6, slot(&put_setting<6>)},
+    {8, slot(&put_setting<8>)},
+    {10, slot(&put_setting<10>)},
+    {12, slot(&put_setting<12>)},
+    {14, slot(&put_setting<14>)},
+    {16, slot(&put_setting<16>)},
+    {18, slot(&put_setting<18>)},
+    {20, slot(&put_setting<20>)},
+    {22, slot(&put_user_agent)},
+    {24, slot(&put_setting<24>)},
+    {26, slot(&put_setting<26>)},
+    {28, slot(&put_setting<28>)},
+    {30, slot(&put_setting<30>)},
+    {32, slot(&put_setting<32>)},
+});
+
+// Web view.
+HRESULT STDMETHODCALLTYPE get_settings(Object* self, void** settings) {
+  if (called("get_Settings")) return E_FAIL;
+  if (self->owned.empty()) {
+    self->owned.push_back(make(
+        kSettings, "settings",
+        {"IUnknown", "ICoreWebView2Settings", "ICoreWebView2Settings2", "ICoreWebView2Settings3",
+         "ICoreWebView2Settings4", "ICoreWebView2Settings5", "ICoreWebView2Settings6"}));
+  }
+  add_ref(self->owned.front());
+  *settings = self->owned.front();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE navigate(Object*, const wchar_t* uri) {
+  return called("Navigate", {{"uri", utf8(uri)}}) ? E_FAIL : S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE add_script(Object*, const wchar_t* script, void* handler) {
+  json arguments = {{"script", utf8(script)}};
+  arguments["handler_answers"] = answers(
+      handler, {"IUnknown", "ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler",
+                "ICoreWebView2CreateCoreWebView2ControllerCompletedHandler"});
+  if (called("AddScriptToExecuteOnDocumentCreated", arguments)) return E_FAIL;
+  complete(handler, "AddScriptToExecuteOnDocumentCreated", nullptr, L"script-1");
+  return S_OK;
+}
+
+const std::array<void*, 61> kWebView = vtable<61>({
+    {3, slot(&get_settings)},
+    {5, slot(&navigate)},
+    {27, slot(&add_script)},
+});
+
+// Controller.
+HRESULT STDMETHODCALLTYPE put_is_visible(Object*, BOOL visible) {
+  return called("put_IsVisible", {{"value", visible != FALSE}}) ? E_FAIL : S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_bounds(Object* self, RECT bounds) {
+  json arguments = {{"bounds", {bounds.left, bounds.top, bounds.right, bounds.bottom}}};
+  RECT client = {};
+  GetClientRect(self->parent, &client);
+  arguments["client"] = {client.left, client.top, client.right, client.bottom};
+  arguments["minimized"] = IsIconic(self->parent) != FALSE;
+  return called("put_Bounds", arguments) ? E_FAIL : S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE move_focus(Object*, int reason) {
+  return called("MoveFocus", {{"reason", reason}}) ? E_FAIL : S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE notify_parent_moved(Object*) {
+  return called("NotifyParentWindowPositionChanged") ? E_FAIL : S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE close(Object*) {
+  return called("Close") ? E_FAIL : S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE get_core_web_view(Object* self, void** web_view) {
+  if (called("get_CoreWebView2")) return E_FAIL;
+  if (fault("null", "get_CoreWebView2")) {
+    *web_view = nullptr;
+    return S_OK;
+  }
+  if (self->owned.empty()) {
+    self->owned.push_back(make(kWebView, "web view", {"IUnknown", "ICoreWebView2"}));
+  }
+  add_ref(self->owned.front());
+  *web_view = self->owned.front();
+  return S_OK;
+}
+
+const std::array<void*, 26> kController = vtable<26>({
+    {4, slot(&put_is_visible)},
+    {6, slot(&put_bounds)},
+    {12, slot(&move_focus)},
+    {23, slot(&notify_parent_moved)},
+    {24, slot(&close)},
+    {25, slot(&get_core_web_view)},
+});
+
+// Controller options.
+HRESULT STDMETHODCALLTYPE put_profile_name(Object* self, const wchar_t* name) {
+  if (called("put_ProfileName", {{"value", utf8(name)}})) return E_FAIL;
+  self->profile_name = name != nullptr ? name : L"";
+  self->profile_name_set = true;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_private_mode(Object* self, BOOL value) {
+  if (called("put_IsInPrivateModeEnabled", {{"value", value != FALSE}})) return E_FAIL;
+  self->private_mode = value;
+  return S_OK;
+}
+
+const std::array<void*, 7> kControllerOptions = vtable<7>({
+    {4, slot(&put_profile_name)},
+    {6, slot(&put_private_mode)},
+});
+
+// Environment.
+HRESULT STDMETHODCALLTYPE create_controller_options(Object*, void** options) {
+  if (called("CreateCoreWebView2ControllerOptions")) return E_FAIL;
+  *options = make(kControllerOptions, "controller options",
+                  {"IUnknown", "ICoreWebView2ControllerOptions"});
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE create_controller_with_options(Object*, HWND parent, Object* options,
+                                                         void* handler) {
+  json arguments = {{"parent", window_facts(parent)}};
+  if (options != nullptr && options->vtable == kControllerOptions.data()) {
+    arguments["options"] = {
+        {"ProfileName",
+         options->profile_name_set ? json(utf8(options->profile_name.c_str())) : json(nullptr)},
+        {"IsInPrivateModeEnabled", options->private_mode != FALSE}};
+  } else {
+    arguments["options"] = "(not from CreateCoreWebView2ControllerOptions)";
+  }
+  arguments["handler_answers"] =
+      answers(handler, {"IUnknown", "ICoreWebView2CreateCoreWebView2ControllerCompletedHandler",
+                        "ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler"});
+  if (called("CreateCoreWebView2ControllerWithOptions", arguments)) return E_FAIL;
+  Object* controller = make(kController, "controller", {"IUnknown", "ICoreWebView2Controller"});
+  controller->parent = parent;
+  complete(handler, "CreateCoreWebView2ControllerWithOptions", controller);
+  return S_OK;
+}
+
+const std::array<void*, 23> kEnvironment = vtable<23>({
+    {20, slot(&create_controller_options)},
+    {21, slot(&create_controller_with_options)},
+});
+
+const char* apartment() {
+  APTTYPE type;
+  APTTYPEQUALIFIER qualifier;
+  if (FAILED(CoGetApartmentType(&type, &qualifier))) return "none";
+  switch (type) {
+    case APTTYPE_STA:
+    case APTTYPE_MAINSTA:
+      return "STA";
+    case APTTYPE_MTA:
+      return "MTA";
+    default:
+      return "other";
+  }
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions(const wchar_t* browser_folder,
+                                             const wchar_t* data_folder, void* options,
+                                             void* handler) {
+  ui_thread = GetCurrentThreadId();
+  json arguments = {
+      {"browserExecutableFolder", browser_folder != nullptr ? json(utf8(browser_folder)) : json()},
+      {"userDataFolder", data_folder != nullptr ? json(utf8(data_folder)) : json()},
+      {"apartment", apartment()}};
+  if (options != nullptr) {
+    arguments["options"] = {{"AdditionalBrowserArguments", text_property(options, 3)},
+                            {"Language", text_property(options, 5)},
+                            {"TargetCompatibleBrowserVersion", text_property(options, 7)},
+                            {"AllowSingleSignOnUsingOSPrimaryAccount", bool_property(options, 9)}};
+    arguments["options_answers"] = answers(options, {"IUnknown", "ICoreWebView2EnvironmentOptions",
+                                                     "ICoreWebView2EnvironmentOptions2"});
+  }
+  arguments["handler_answers"] =
+      answers(handler, {"IUnknown", "ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler",
+                        "ICoreWebView2CreateCoreWebView2ControllerCompletedHandler"});
+  if (called("CreateCoreWebView2EnvironmentWithOptions", arguments)) return E_FAIL;
+  Object* environment =
+      make(kEnvironment, "environment",
+           {"IUnknown", "ICoreWebView2Environment", "ICoreWebView2Environment2",
+            "ICoreWebView2Environment3", "ICoreWebView2Environment4", "ICoreWebView2Environment5",
+            "ICoreWebView2Environment6", "ICoreWebView2Environment7", "ICoreWebView2Environment8",
+            "ICoreWebView2Environment9", "ICoreWebView2Environment10"});
+  complete(handler, "CreateCoreWebView2EnvironmentWithOptions", environment);
+  return S_OK;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) module = instance;
+  if (reason == DLL_PROCESS_DETACH) {
+    // What the display still holds when the process goes: it should hold nothing.
+    json held = json::object();
+    for (const auto& [kind, count] : alive) held[kind] = count;
+    record({{"call", "unloaded"}, {"alive", held}});
+  }
+  return TRUE;
+}
