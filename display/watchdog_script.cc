@@ -1,5 +1,6 @@
 #include "watchdog_script.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace pelto {
@@ -39,7 +40,8 @@ constexpr std::string_view kTemplate =
 }  // namespace
 
 std::string build_watchdog_script(std::uint64_t retry_seconds) {
-  const std::uint64_t seconds = retry_seconds == 0 ? 1 : retry_seconds;
+  const std::uint64_t seconds =
+      retry_seconds == 0 ? 1 : std::min(retry_seconds, kLongestRetrySeconds);
   const size_t placeholder = kTemplate.find("{}");
   std::string script(kTemplate.substr(0, placeholder));
   script += std::to_string(seconds);

@@ -65,7 +65,12 @@ TEST(BuildWatchdogScript, WritesTheDelayAsTextBeforeThreeZeros) {
       {1, "1000"},
       {10, "10000"},
       {25, "25000"},
-      {std::numeric_limits<std::uint64_t>::max(), "18446744073709551615000"},
+      // The longest delay a browser timer holds without wrapping is 2147483647 ms: whole
+      // seconds stop below it, and every longer value is held there.
+      {2147483, "2147483000"},
+      {2147484, "2147483000"},
+      {4294968, "2147483000"},
+      {std::numeric_limits<std::uint64_t>::max(), "2147483000"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lines(build_watchdog_script(c.seconds))[7],
