@@ -5,25 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "system_error_win32.h"
 #include "text_win32.h"
 
 namespace pelto {
 
 namespace {
-
-std::string system_error_text(DWORD code) {
-  wchar_t* buffer = nullptr;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-  std::wstring message = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : L"unknown error";
-  if (buffer != nullptr) LocalFree(buffer);
-  while (!message.empty() &&
-         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
-    message.pop_back();
-  }
-  return to_utf8(message) + " (os error " + std::to_string(code) + ")";
-}
 
 // The ways in which Windows says that a file is not there: the file, a folder on its path, the
 // drive or the network path.
@@ -59,6 +46,20 @@ void write_standard_stream(DWORD which, const std::string& text) {
 }
 
 }  // namespace
+
+std::string system_error_text(DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  std::wstring message = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : L"unknown error";
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!message.empty() &&
+         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+    message.pop_back();
+  }
+  return to_utf8(message) + " (os error " + std::to_string(code) + ")";
+}
 
 std::optional<std::string> environment_variable(const std::string& name) {
   const std::wstring wide_name = to_wide(name);

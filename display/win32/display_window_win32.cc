@@ -1,0 +1,262 @@
+#include "display_window_win32.h"
+
+#include <shellapi.h>
+
+#include <optional>
+
+#include "apartment_win32.h"
+#include "dpi_win32.h"
+#include "drop_target_win32.h"
+#include "fullscreen_win32.h"
+#include "system_error_win32.h"
+#include "text_win32.h"
+
+namespace pelto {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"pelto-display";
+constexpr DWORD kStyle =
+    WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPSIBLINGS;
+constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_ACCEPTFILES | WS_EX_WINDOWEDGE;
+
+// Where the pointer is, for the cursor state of one window.
+class WindowPointer final : public PointerSystem {
+ public:
+  void attach(HWND window) { window_ = window; }
+
+  Result<bool> pointer_over_client_area() override {
+    POINT pointer = {};
+    RECT client = {};
+    POINT origin = {0, 0};
+    if (!GetCursorPos(&pointer)) return Failure{"GetCursorPos"};
+    if (!GetClientRect(window_, &client)) return Failure{"GetClientRect"};
+    if (!ClientToScreen(window_, &origin)) return Failure{"ClientToScreen"};
+    OffsetRect(&client, origin.x, origin.y);
+    return PtInRect(&client, pointer) != FALSE;
+  }
+
+  void show_pointer(bool shown) override { ShowCursor(shown ? TRUE : FALSE); }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+struct WindowState {
+  WindowState() : cursor(pointer, process_pointer_hidden_flag()) {}
+
+  bool fullscreen = false;
+  double logical_width = 0;
+  double logical_height = 0;
+  // Set while the window is being moved onto its monitor: a change of scale on the way keeps
+  // the outer corner where it was put.
+  std::optional<POINT> placing_at;
+  // Kept for a return to windowed mode, which the display never makes.
+  WINDOWPLACEMENT placement_before_fullscreen = {};
+  // Events reach the program's handler only once the window is complete.
+  bool events_attached = false;
+  EventLoopMode events;
+  WindowPointer pointer;
+  CursorState cursor;
+};
+
+WindowState* state_of(HWND window) {
+  return reinterpret_cast<WindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+SIZE windowed_outer_size(HWND window, const WindowState& state, UINT dpi) {
+  const PixelSize client =
+      windowed_client_size(state.logical_width, state.logical_height, dpi / 96.0);
+  return outer_size_for_client(SIZE{client.width, client.height},
+                               static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)),
+                               static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)), dpi);
+}
+
+// A windowed window keeps its logical size on a monitor of another scale; a fullscreen one
+// keeps covering its monitor; a maximized one takes what the system suggests.
+void follow_scale_change(HWND window, const WindowState& state, UINT dpi, const RECT& suggested) {
+  if (state.fullscreen) return;
+  if (IsZoomed(window) || IsIconic(window)) {
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  const SIZE outer = windowed_outer_size(window, state, dpi);
+  const POINT corner = state.placing_at.value_or(POINT{suggested.left, suggested.top});
+  SetWindowPos(window, nullptr, corner.x, corner.y, outer.cx, outer.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+DisplayEvent event_of(UINT message) {
+  switch (message) {
+    case WM_CLOSE:
+      return DisplayEvent::close_requested;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+      return DisplayEvent::key;
+    case WM_SIZE:
+    case WM_MOVE:
+    case WM_WINDOWPOSCHANGED:
+      return DisplayEvent::resize;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+      return DisplayEvent::focus;
+    case WM_DPICHANGED:
+      return DisplayEvent::scale_changed;
+    case WM_DROPFILES:
+      return DisplayEvent::files_dropped;
+    default:
+      if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) return DisplayEvent::mouse;
+      if (message == WM_MOUSELEAVE) return DisplayEvent::mouse;
+      return DisplayEvent::other;
+  }
+}
+
+void deliver(HWND window, WindowState& state, UINT message) {
+  if (!state.events_attached) return;
+  const bool exiting_before = state.events.mode().exit;
+  state.events.deliver(event_of(message));
+  // A close request sent from another thread or process is handled inside GetMessageW, which
+  // then goes on waiting for a posted message: post one, so that the loop sees the exit now.
+  if (!exiting_before && state.events.mode().exit) PostMessageW(window, WM_NULL, 0, 0);
+}
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* created = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    auto* created_state = static_cast<WindowState*>(created->lpCreateParams);
+    created_state->pointer.attach(window);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created_state));
+  }
+  WindowState* state = state_of(window);
+  if (state == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  deliver(window, *state, message);
+  switch (message) {
+    case WM_CLOSE:
+      // Only reported: the window itself stays until the process ends.
+      return 0;
+    case WM_MOUSEMOVE:
+      if (state->cursor.pointer_moved_inside()) {
+        TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, window, 0};
+        TrackMouseEvent(&track);
+      }
+      return 0;
+    case WM_MOUSELEAVE:
+      state->cursor.pointer_left();
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lparam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        return TRUE;
+      }
+      break;
+    case WM_DPICHANGED:
+      follow_scale_change(window, *state, LOWORD(wparam), *reinterpret_cast<RECT*>(lparam));
+      return 0;
+    case WM_DROPFILES:
+      ignore_dropped_files(reinterpret_cast<HDROP>(wparam));
+      return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+Result<Done> register_window_class(HINSTANCE instance) {
+  WNDCLASSEXW window_class = {};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = window_procedure;
+  window_class.hInstance = instance;
+  // No icon of the program's own; the pointer is set on WM_SETCURSOR.
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  window_class.lpszClassName = kClassName;
+  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    return Failure{"RegisterClassExW: " + system_error_text(GetLastError())};
+  }
+  return Done{};
+}
+
+}  // namespace
+
+Result<HWND> create_display_window(const WindowSettings& settings) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (Result<Done> registered = register_window_class(instance); !registered) {
+    return Failure{registered.error()};
+  }
+  auto* state = new WindowState;
+  state->fullscreen = settings.fullscreen != FullscreenMode::None;
+  state->logical_width = settings.inner_width;
+  state->logical_height = settings.inner_height;
+
+  // 1. Hidden, decorated, where the system puts new windows.
+  HWND window = CreateWindowExW(kExStyle, kClassName, to_wide(settings.title).c_str(), kStyle,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                                nullptr, instance, state);
+  if (window == nullptr) {
+    const DWORD error = GetLastError();
+    delete state;
+    return Failure{"CreateWindowExW: " + system_error_text(error)};
+  }
+
+  // 2. The scale of the monitor the window was put on.
+  const UINT dpi = window_dpi(window);
+
+  // 3. Fullscreen over the monitor, or the logical size at this scale.
+  if (state->fullscreen) {
+    state->placement_before_fullscreen = enter_borderless_fullscreen(window, settings.monitor);
+    bring_to_foreground(window);
+  } else {
+    const SIZE outer = windowed_outer_size(window, *state, dpi);
+    SetWindowPos(window, nullptr, 0, 0, outer.cx, outer.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  // 4.
+  ShowWindow(window, SW_SHOW);
+
+  // 5. Onto the chosen monitor's corner; a change of scale on the way keeps the logical size.
+  if (settings.position) {
+    state->placing_at = POINT{settings.position->left, settings.position->top};
+    SetWindowPos(window, nullptr, settings.position->left, settings.position->top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    state->placing_at.reset();
+  }
+
+  // 6. The web view comes into this same apartment later.
+  enter_single_threaded_apartment();
+  register_drop_target(window);
+
+  // 7.
+  state->events_attached = true;
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  return window;
+}
+
+void hide_cursor(HWND window) {
+  WindowState* state = state_of(window);
+  if (state == nullptr) return;
+  state->cursor.request_hidden();
+  // Already inside: WM_MOUSELEAVE must come when it goes, or it would stay hidden elsewhere.
+  // Should the window not be under the pointer after all, the leave is posted at once.
+  if (state->cursor.pointer_inside()) {
+    TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, window, 0};
+    TrackMouseEvent(&track);
+  }
+}
+
+const LoopMode& window_loop_mode(HWND window) {
+  return state_of(window)->events.mode();
+}
+
+void notify_loop_ending(HWND window) {
+  if (WindowState* state = state_of(window)) state->events.deliver(DisplayEvent::loop_ending);
+}
+
+}  // namespace pelto

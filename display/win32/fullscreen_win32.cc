@@ -1,0 +1,86 @@
+#include "fullscreen_win32.h"
+
+#include <shobjidl.h>
+#include <wrl/client.h>
+
+#include "apartment_win32.h"
+
+namespace pelto {
+
+namespace {
+
+constexpr LONG kOverlappedWindowBits =
+    WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+std::optional<RECT> target_rectangle(HWND window, const std::optional<MonitorInfo>& monitor) {
+  if (monitor) {
+    return RECT{monitor->left, monitor->top, static_cast<LONG>(monitor->left + monitor->width),
+                static_cast<LONG>(monitor->top + monitor->height)};
+  }
+  MONITORINFO nearest = {};
+  nearest.cbSize = sizeof nearest;
+  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &nearest)) {
+    return std::nullopt;
+  }
+  return nearest.rcMonitor;
+}
+
+// One taskbar list per thread, kept for reuse; nothing when the shell offers none.
+ITaskbarList2* taskbar_list() {
+  thread_local Microsoft::WRL::ComPtr<ITaskbarList2> list;
+  thread_local bool tried = false;
+  if (!tried) {
+    tried = true;
+    // The shell's objects need COM on this thread. The window's creation enters the apartment
+    // for its drop target only after this step, so the taskbar list enters it itself; the later
+    // call then finds it entered.
+    enter_single_threaded_apartment();
+    Microsoft::WRL::ComPtr<ITaskbarList2> created;
+    if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_ALL,
+                                   IID_PPV_ARGS(created.GetAddressOf()))) &&
+        SUCCEEDED(created->HrInit())) {
+      list = created;
+    }
+  }
+  return list.Get();
+}
+
+}  // namespace
+
+WINDOWPLACEMENT enter_borderless_fullscreen(HWND window,
+                                            const std::optional<MonitorInfo>& monitor) {
+  const std::optional<RECT> area = target_rectangle(window, monitor);
+
+  const LONG style = GetWindowLongW(window, GWL_STYLE) & ~kOverlappedWindowBits;
+  const LONG ex_style = GetWindowLongW(window, GWL_EXSTYLE);
+  SetWindowLongW(window, GWL_STYLE, style);
+  SetWindowLongW(window, GWL_EXSTYLE, ex_style);
+  SetWindowPos(window, nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+
+  WINDOWPLACEMENT before = {};
+  before.length = sizeof before;
+  GetWindowPlacement(window, &before);
+
+  if (area) {
+    SetWindowPos(window, nullptr, area->left, area->top, area->right - area->left,
+                 area->bottom - area->top, SWP_ASYNCWINDOWPOS | SWP_NOZORDER);
+    InvalidateRgn(window, nullptr, TRUE);
+  }
+
+  if (ITaskbarList2* list = taskbar_list()) list->MarkFullscreenWindow(window, TRUE);
+  return before;
+}
+
+void bring_to_foreground(HWND window) {
+  if (SetForegroundWindow(window)) return;
+  INPUT alt[2] = {};
+  alt[0].type = INPUT_KEYBOARD;
+  alt[0].ki.wVk = VK_LMENU;
+  alt[1] = alt[0];
+  alt[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, alt, sizeof(INPUT));
+  SetForegroundWindow(window);
+}
+
+}  // namespace pelto

@@ -1,0 +1,46 @@
+#include "window_system_win32.h"
+
+#include "display_window_win32.h"
+#include "dpi_win32.h"
+#include "event_loop_win32.h"
+#include "monitors_win32.h"
+#include "platform.h"
+
+namespace pelto {
+
+void Win32WindowSystem::write_standard_output(const std::string& text) {
+  pelto::write_standard_output(text);
+}
+
+void Win32WindowSystem::write_standard_error(const std::string& text) {
+  pelto::write_standard_error(text);
+}
+
+std::size_t Win32WindowSystem::list_monitors() {
+  declare_dpi_awareness();
+  monitors_ = pelto::list_monitors();
+  return monitors_.size();
+}
+
+std::optional<MonitorInfo> Win32WindowSystem::describe_monitor(std::size_t position) {
+  if (position >= monitors_.size()) return std::nullopt;
+  return pelto::describe_monitor(monitors_[position]);
+}
+
+Result<Done> Win32WindowSystem::create_display_window(const WindowSettings& settings,
+                                                      std::optional<std::size_t>) {
+  Result<HWND> created = pelto::create_display_window(settings);
+  if (!created) return Failure{created.error()};
+  window_ = created.value();
+  return Done{};
+}
+
+void Win32WindowSystem::hide_cursor() {
+  pelto::hide_cursor(window_);
+}
+
+void Win32WindowSystem::run_event_loop() {
+  pelto::run_event_loop(window_);
+}
+
+}  // namespace pelto

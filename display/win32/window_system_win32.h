@@ -1,0 +1,31 @@
+// The window steps of start-up on Win32: monitors from EnumDisplayMonitors, the display window,
+// its pointer and its message loop.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "window_steps.h"
+
+namespace pelto {
+
+class Win32WindowSystem final : public WindowSystem {
+ public:
+  void write_standard_output(const std::string& text) override;
+  void write_standard_error(const std::string& text) override;
+  // Declares the process DPI aware first, so that the monitors come in physical pixels.
+  std::size_t list_monitors() override;
+  std::optional<MonitorInfo> describe_monitor(std::size_t position) override;
+  // The window goes to the monitor of `settings`; the position only names it in the list.
+  Result<Done> create_display_window(const WindowSettings& settings,
+                                     std::optional<std::size_t> monitor) override;
+  void hide_cursor() override;
+  [[noreturn]] void run_event_loop() override;
+
+ private:
+  std::vector<HMONITOR> monitors_;
+  HWND window_ = nullptr;
+};
+
+}  // namespace pelto
