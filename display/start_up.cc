@@ -21,7 +21,7 @@ ConfigFiles system_config_files() {
 
 }  // namespace
 
-int run_display(const std::vector<std::string>& arguments) {
+int run_display(const std::vector<std::string>& arguments, WindowSystem* windows) {
   Result<std::optional<std::string>> config_path = find_config_option(arguments);
   if (!config_path) report_fatal(config_path.error());
   Result<LoadedDisplayConfig> loaded =
@@ -29,8 +29,12 @@ int run_display(const std::vector<std::string>& arguments) {
   if (!loaded) report_fatal(loaded.error());
   const std::string address = build_page_address(loaded->config);
   write_standard_output("pelto display -> " + address + "\n");
-  // The window, the event loop and the web view take over here once they exist.
-  return 0;
+  if (windows == nullptr) return 0;
+  Result<Done> opened = open_display_window(loaded->config, *windows);
+  if (!opened) report_fatal(opened.error());
+  // The web view comes in here once it exists.
+  windows->run_event_loop();
+  return 0;  // not reached: the loop ends the process
 }
 
 }  // namespace pelto

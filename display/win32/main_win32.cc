@@ -8,6 +8,7 @@
 
 #include "start_up.h"
 #include "text_win32.h"
+#include "window_system_win32.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // The arguments by the standard splitting of the wide command line; the narrow ones of the C
@@ -18,5 +19,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     for (int i = 0; i < count; ++i) arguments.push_back(pelto::to_utf8(wide[i]));
     LocalFree(wide);
   }
-  return pelto::run_display(arguments);
+  pelto::Win32WindowSystem windows;
+  return pelto::run_display(arguments, &windows);
 }

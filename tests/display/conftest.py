@@ -99,12 +99,29 @@ class Display:
                                            stderr or b"")
 
     def address_of(self, result):
-        """The page address that a successful start printed, checking the line's form."""
-        assert result.returncode == 0, result.stderr.decode()
-        assert result.stderr == b""
+        """The page address that a start printed, checking the line's form.
+
+        These runs have no desktop. On Windows the start goes on past the address to the monitor
+        line and the window, which cannot be created there: that ends in its fatal report."""
         text = result.stdout.decode()
-        assert text.startswith(ADDRESS_PREFIX) and text.endswith("\n") and text.count("\n") == 1, text
-        return text[len(ADDRESS_PREFIX):-1]
+        first, _, rest = text.partition("\n")
+        assert first.startswith(ADDRESS_PREFIX), text
+        if self.kit.windows:
+            assert rest.startswith("skärm: ") and rest.count("\n") == 1, text
+            assert self.fatal_report_of_the_window(result)
+            assert result.stderr.decode() == self.log_text()
+        else:
+            assert result.returncode == 0, result.stderr.decode()
+            assert result.stderr == b""
+            assert rest == "", text
+        return first[len(ADDRESS_PREFIX):]
+
+    def fatal_report_of_the_window(self, result):
+        """Whether the run ended in the fatal report of a window that could not be created."""
+        text = self.log_text() or ""
+        return (result.returncode == 1
+                and text.startswith("pelto display: kunde inte skapa fönstret: CreateWindowExW: ")
+                and text.endswith(")\n") and " (os error " in text and text.count("\n") == 1)
 
     def fatal_message(self, result):
         """The message of a fatal report, checking exit code, standard error and the log."""

@@ -15,7 +15,8 @@ def write(path, content):
 
 def test_without_arguments_or_files_the_default_address_is_printed(display):
     assert display.address_of(display.run()) == DEFAULT_ADDRESS
-    assert not display.local_app_data.exists(), "a start that succeeds leaves no trace"
+    if not display.kit.windows:  # on Windows: test_window_windows.py, on a desktop
+        assert not display.local_app_data.exists(), "a start that succeeds leaves no trace"
 
 
 @pytest.mark.parametrize(
@@ -174,7 +175,12 @@ class TestMissingStandardStreams:
 
     def test_the_address_line_is_dropped_and_start_up_succeeds(self, display):
         result = self.run_without_streams(display)
-        assert result.returncode == 0
+        if display.kit.windows:
+            # Up to the window, which this desktop-less session cannot have (with a desktop:
+            # test_window_windows.py).
+            assert display.fatal_report_of_the_window(result)
+        else:
+            assert result.returncode == 0
 
     def test_a_fatal_report_still_reaches_the_log_and_exits_with_one(self, display):
         result = self.run_without_streams(display, "--config")
