@@ -30,6 +30,14 @@ def wait_for(predicate, timeout=PATIENCE, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def screenshot(path, server):
+    """A picture of the whole X screen `server`, for looking at by hand."""
+    Path(path).parent.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["import", "-display", server, "-window", "root", str(path)], check=True,
+                   timeout=PATIENCE)
+    assert Path(path).stat().st_size > 0
+
+
 class Kit:
     def __init__(self, platform):
         self.platform = platform

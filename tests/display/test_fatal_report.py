@@ -8,9 +8,7 @@ from pathlib import Path
 
 import pytest
 
-from pelto_testing import PATIENCE
-
-WINE_SCRIPTS = Path(__file__).resolve().parent.parent / "wine"
+from pelto_testing import PATIENCE, screenshot
 
 LINE = "pelto display: --config kräver en sökväg\n"
 
@@ -83,37 +81,8 @@ def test_without_a_reachable_desktop_there_is_no_box_and_exit_code_one(display, 
     assert result.stderr.decode() == LINE, "nothing of the toolkit's own on standard error"
 
 
-def screenshot(path, server):
-    subprocess.run(["import", "-display", server, "-window", "root", str(path)], check=True,
-                   timeout=PATIENCE)
-    assert path.stat().st_size > 0
-
-
-@pytest.fixture
-def x_wine_prefix(kit, xvfb, monkeypatch, tmp_path):
-    """A Wine session of its own, on the X server from the start.
-
-    Wine's desktop process takes its display when the session's first program starts and keeps
-    it for a while for every program after: in the shared session, which never has X, every box
-    fails at once, and a box test there would either see nothing or leave the others' boxes
-    waiting for a click."""
-    if not kit.windows:
-        yield
-        return
-    prefix = tmp_path / "wineprefix"
-    subprocess.run([str(WINE_SCRIPTS / "setup-prefix"), str(prefix)], check=True,
-                   env={**os.environ, "DISPLAY": xvfb}, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=300)
-    monkeypatch.setenv("WINEPREFIX", str(prefix))
-    yield
-    subprocess.run([str(WINE_SCRIPTS / "cleanup-prefix"), str(prefix)], timeout=300)
-
-
 def test_the_message_box_shows_the_message_and_the_log_until_dismissed(display, kit, xvfb,
-                                                                      x_wine_prefix,
-                                                                      monkeypatch, tmp_path):
-    # Wine takes the X display from the Linux environment of its processes.
-    monkeypatch.setenv("DISPLAY", xvfb)
+                                                                      x_wine_prefix, tmp_path):
     x_env = {**os.environ, "DISPLAY": xvfb}
     process = display.start("--config")
     try:

@@ -1,0 +1,156 @@
+// Windows-only window inspector of the black-box tests: finds the display's window by its title
+// and reports what the system knows of it, or sends it a message.
+//
+//   pelto-wininfo describe [TITLE]   one JSON object: class, styles, rectangles, owner, ...
+//   pelto-wininfo send-close [TITLE] WM_CLOSE sent (SendMessage) from this other process
+//   pelto-wininfo post-close [TITLE] WM_CLOSE posted to the window
+//   pelto-wininfo post-quit [TITLE]  WM_QUIT posted to the window's thread
+//   pelto-wininfo monitors           the monitors as this process sees them, in JSON
+//
+// TITLE defaults to "pelto". Exit code 0 when done, 3 when no such window exists, 125 on misuse.
+// The tool declares itself per-monitor DPI aware, so its figures are physical pixels like the
+// display's own.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::string narrow(const wchar_t* text) {
+  std::string out;
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return out;
+  out.resize(static_cast<size_t>(n - 1));
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// JSON string; the texts here are class names and device names, but quote them properly anyway.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string rect_json(const RECT& r) {
+  char text[128];
+  std::snprintf(text, sizeof text, "{\"left\": %ld, \"top\": %ld, \"right\": %ld, \"bottom\": %ld}",
+                r.left, r.top, r.right, r.bottom);
+  return text;
+}
+
+void declare_dpi_aware() {
+  using Call = BOOL(WINAPI*)(HANDLE);
+  auto set = reinterpret_cast<Call>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+  if (set != nullptr && (set(reinterpret_cast<HANDLE>(-4)) || set(reinterpret_cast<HANDLE>(-3)))) {
+    return;
+  }
+  SetProcessDPIAware();
+}
+
+int describe(HWND window) {
+  wchar_t class_name[256] = L"";
+  GetClassNameW(window, class_name, 256);
+  RECT outer = {};
+  GetWindowRect(window, &outer);
+  RECT client = {};
+  GetClientRect(window, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  DWORD process = 0;
+  const DWORD thread = GetWindowThreadProcessId(window, &process);
+  const auto small_icon = SendMessageW(window, WM_GETICON, ICON_SMALL, 0);
+  const auto big_icon = SendMessageW(window, WM_GETICON, ICON_BIG, 0);
+  wchar_t title[256] = L"";
+  GetWindowTextW(window, title, 256);
+  std::printf(
+      "{\"class\": %s, \"title\": %s, \"style\": %lu, \"ex_style\": %lu, \"window\": %s, "
+      "\"client\": %s, \"client_origin\": [%ld, %ld], \"monitor\": %s, \"owner\": %llu, "
+      "\"parent\": %llu, \"visible\": %s, \"foreground\": %s, \"zoomed\": %s, "
+      "\"window_icon\": %s, \"class_icon\": %s, \"process\": %lu, \"thread\": %lu}\n",
+      quoted(narrow(class_name)).c_str(), quoted(narrow(title)).c_str(),
+      static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
+      static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)), rect_json(outer).c_str(),
+      rect_json(client).c_str(), origin.x, origin.y, rect_json(monitor.rcMonitor).c_str(),
+      static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(GetWindow(window, GW_OWNER))),
+      static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(GetParent(window))),
+      IsWindowVisible(window) ? "true" : "false",
+      GetForegroundWindow() == window ? "true" : "false", IsZoomed(window) ? "true" : "false",
+      small_icon || big_icon ? "true" : "false",
+      GetClassLongPtrW(window, GCLP_HICON) || GetClassLongPtrW(window, GCLP_HICONSM) ? "true"
+                                                                                     : "false",
+      process, thread);
+  return 0;
+}
+
+BOOL CALLBACK print_monitor(HMONITOR handle, HDC, LPRECT, LPARAM first) {
+  MONITORINFOEXW info = {};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(handle, &info);
+  bool& is_first = *reinterpret_cast<bool*>(first);
+  std::printf("%s{\"name\": %s, \"rect\": %s}", is_first ? "" : ", ",
+              quoted(narrow(info.szDevice)).c_str(), rect_json(info.rcMonitor).c_str());
+  is_first = false;
+  return TRUE;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  declare_dpi_aware();
+  if (argc < 2) {
+    std::fprintf(stderr, "pelto-wininfo: no command given\n");
+    return 125;
+  }
+  const std::wstring command = argv[1];
+  if (command == L"cursor") {
+    CURSORINFO cursor = {};
+    cursor.cbSize = sizeof cursor;
+    if (!GetCursorInfo(&cursor)) return 4;
+    std::printf("{\"showing\": %s, \"position\": [%ld, %ld]}\n",
+                cursor.flags & CURSOR_SHOWING ? "true" : "false", cursor.ptScreenPos.x,
+                cursor.ptScreenPos.y);
+    return 0;
+  }
+  if (command == L"monitors") {
+    bool first = true;
+    std::printf("[");
+    EnumDisplayMonitors(nullptr, nullptr, print_monitor, reinterpret_cast<LPARAM>(&first));
+    std::printf("]\n");
+    return 0;
+  }
+  const wchar_t* title = argc > 2 ? argv[2] : L"pelto";
+  HWND window = FindWindowW(nullptr, title);
+  if (window == nullptr) return 3;
+  if (command == L"describe") return describe(window);
+  if (command == L"send-close") {
+    DWORD_PTR answer = 0;
+    // Bounded: a display that stopped answering must fail the test, not hang it.
+    if (!SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 30000, &answer)) return 4;
+    return 0;
+  }
+  if (command == L"post-close") return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 4;
+  if (command == L"post-quit") {
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    return PostThreadMessageW(thread, WM_QUIT, 0, 0) ? 0 : 4;
+  }
+  std::fprintf(stderr, "pelto-wininfo: unknown command\n");
+  return 125;
+}
