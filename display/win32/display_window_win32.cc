@@ -46,8 +46,13 @@ struct WindowState {
   WindowState() : cursor(pointer, process_pointer_hidden_flag()) {}
 
   bool fullscreen = false;
+  // The client area's logical size: the configured one, then whatever the user resizes the
+  // window to. A change of scale keeps it.
   double logical_width = 0;
   double logical_height = 0;
+  UINT dpi = 96;
+  // From when the window is complete; the sizes the display gives it itself are no user's.
+  bool tracking_user_size = false;
   // Set while the window is being moved onto its monitor: a change of scale on the way keeps
   // the outer corner where it was put.
   std::optional<POINT> placing_at;
@@ -74,17 +79,28 @@ SIZE windowed_outer_size(HWND window, const WindowState& state, UINT dpi) {
 
 // A windowed window keeps its logical size on a monitor of another scale; a fullscreen one
 // keeps covering its monitor; a maximized one takes what the system suggests.
-void follow_scale_change(HWND window, const WindowState& state, UINT dpi, const RECT& suggested) {
+void follow_scale_change(HWND window, WindowState& state, UINT dpi, const RECT& suggested) {
+  state.dpi = dpi;
   if (state.fullscreen) return;
+  const bool tracking = state.tracking_user_size;
+  state.tracking_user_size = false;
   if (IsZoomed(window) || IsIconic(window)) {
     SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    return;
+  } else {
+    const SIZE outer = windowed_outer_size(window, state, dpi);
+    const POINT corner = state.placing_at.value_or(POINT{suggested.left, suggested.top});
+    SetWindowPos(window, nullptr, corner.x, corner.y, outer.cx, outer.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  const SIZE outer = windowed_outer_size(window, state, dpi);
-  const POINT corner = state.placing_at.value_or(POINT{suggested.left, suggested.top});
-  SetWindowPos(window, nullptr, corner.x, corner.y, outer.cx, outer.cy,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  state.tracking_user_size = tracking;
+}
+
+void follow_user_size(WindowState& state, WPARAM kind, LPARAM client_size) {
+  if (!state.tracking_user_size || state.fullscreen || kind != SIZE_RESTORED) return;
+  const double scale = state.dpi / 96.0;
+  state.logical_width = LOWORD(client_size) / scale;
+  state.logical_height = HIWORD(client_size) / scale;
 }
 
 DisplayEvent event_of(UINT message) {
@@ -153,14 +169,21 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       state->cursor.pointer_left();
       return 0;
     case WM_SETCURSOR:
-      if (LOWORD(lparam) == HTCLIENT) {
+      // Over this window's own client area only: a child window (the web view's) asks its
+      // parent first, and would otherwise lose the pointer shapes of its own.
+      if (reinterpret_cast<HWND>(wparam) == window && LOWORD(lparam) == HTCLIENT) {
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
         return TRUE;
       }
       break;
     case WM_DPICHANGED:
-      follow_scale_change(window, *state, LOWORD(wparam), *reinterpret_cast<RECT*>(lparam));
+      if (lparam != 0) {
+        follow_scale_change(window, *state, LOWORD(wparam), *reinterpret_cast<RECT*>(lparam));
+      }
       return 0;
+    case WM_SIZE:
+      follow_user_size(*state, wparam, lparam);
+      break;
     case WM_DROPFILES:
       ignore_dropped_files(reinterpret_cast<HDROP>(wparam));
       return 0;
@@ -205,14 +228,14 @@ Result<HWND> create_display_window(const WindowSettings& settings) {
   }
 
   // 2. The scale of the monitor the window was put on.
-  const UINT dpi = window_dpi(window);
+  state->dpi = window_dpi(window);
 
   // 3. Fullscreen over the monitor, or the logical size at this scale.
   if (state->fullscreen) {
     state->placement_before_fullscreen = enter_borderless_fullscreen(window, settings.monitor);
     bring_to_foreground(window);
   } else {
-    const SIZE outer = windowed_outer_size(window, *state, dpi);
+    const SIZE outer = windowed_outer_size(window, *state, state->dpi);
     SetWindowPos(window, nullptr, 0, 0, outer.cx, outer.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -233,6 +256,7 @@ Result<HWND> create_display_window(const WindowSettings& settings) {
   register_drop_target(window);
 
   // 7.
+  state->tracking_user_size = true;
   state->events_attached = true;
   InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);

@@ -200,6 +200,29 @@ def test_windowed_gives_the_logical_client_size_on_the_monitors_corner(desktop_d
     assert stdout.splitlines()[1] == f"skärm: {monitor['name']} ({width}x{height})"
 
 
+@pytest.mark.parametrize("mode", [{}, WINDOWED], ids=["fullscreen", "windowed"])
+def test_a_change_of_scale_keeps_the_windowed_logical_size_and_leaves_fullscreen(start_display,
+                                                                                inspector, mode):
+    running = start_display(mode)
+    windowed = mode == WINDOWED
+    if windowed:
+        # As by the user: the logical size to keep is this one now, not the configured one.
+        assert inspector.run("resize-client", "pelto", "600", "400").returncode == 0
+    before = inspector.describe()
+    # Wine never changes a window's scale itself, so the message comes from the test, with the
+    # system's own suggestion of where the window goes (its DPI is the desktop's, so that the
+    # frame Wine draws is the one the display computes with).
+    assert inspector.run("dpi-changed", "pelto", "96", "50", "60", "700", "500").returncode == 0
+    after = inspector.describe()
+    if windowed:
+        assert size(after["client"]) == (600, 400)
+        assert (after["window"]["left"], after["window"]["top"]) == (50, 60)
+    else:
+        assert after["window"] == before["window"] == after["monitor"]
+    inspector.run("post-close")
+    assert running.end()[0] == 0
+
+
 def test_a_monitor_that_is_not_connected_warns_and_uses_the_first(start_display, inspector):
     running = start_display({**WINDOWED, "monitor": 3})
     (monitor,) = inspector.monitors()

@@ -6,6 +6,12 @@
 //   pelto-wininfo post-close [TITLE] WM_CLOSE posted to the window
 //   pelto-wininfo post-quit [TITLE]  WM_QUIT posted to the window's thread
 //   pelto-wininfo monitors           the monitors as this process sees them, in JSON
+//   pelto-wininfo cursor             whether the pointer shows, and where it is, in JSON
+//   pelto-wininfo resize-client TITLE W H
+//                                    the window resized (as by the user) to a client area of W x H
+//   pelto-wininfo dpi-changed TITLE DPI LEFT TOP RIGHT BOTTOM
+//                                    WM_DPICHANGED as the system sends it, with the suggested
+//                                    rectangle in the window's own process
 //
 // TITLE defaults to "pelto". Exit code 0 when done, 3 when no such window exists, 125 on misuse.
 // The tool declares itself per-monitor DPI aware, so its figures are physical pixels like the
@@ -145,6 +151,36 @@ int wmain(int argc, wchar_t** argv) {
     // Bounded: a display that stopped answering must fail the test, not hang it.
     if (!SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 30000, &answer)) return 4;
     return 0;
+  }
+  if (command == L"resize-client" && argc > 4) {
+    RECT outer = {0, 0, _wtoi(argv[3]), _wtoi(argv[4])};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+    return SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)
+               ? 0
+               : 4;
+  }
+  if (command == L"dpi-changed" && argc > 7) {
+    // The message carries a pointer, which the system does not carry over into another process:
+    // the rectangle is put into the window's process first.
+    const UINT dpi = static_cast<UINT>(_wtoi(argv[3]));
+    const RECT suggested = {_wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]), _wtoi(argv[7])};
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(window, &process_id);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process_id);
+    if (process == nullptr) return 4;
+    void* remote = VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT | MEM_RESERVE,
+                                  PAGE_READWRITE);
+    DWORD_PTR answer = 0;
+    const bool sent =
+        remote != nullptr &&
+        WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr) &&
+        SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                            reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 30000, &answer);
+    if (remote != nullptr) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return sent ? 0 : 4;
   }
   if (command == L"post-close") return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 4;
   if (command == L"post-quit") {
