@@ -244,6 +244,21 @@ def test_a_close_request_or_wm_quit_ends_the_process_with_exit_code_zero(start_d
     assert running.end()[0] == 0
 
 
+def test_a_file_dropped_on_the_window_is_taken_as_a_copy_and_ignored(start_display, inspector,
+                                                                     display, xvfb):
+    running = start_display(WINDOWED)
+    pointer_to(xvfb, 300, 300)
+    receipt = display.root / "kvitto.txt"
+    receipt.write_text("1 kaffe")
+    # Offered for copying and for moving: a move would have the source delete the file.
+    result = inspector.run("drop-file", display.path(receipt))
+    assert json.loads(result.stdout)["effect"] == 1, "DROPEFFECT_COPY"
+    assert receipt.read_text() == "1 kaffe"
+    assert running.alive() and inspector.describe()["window"] == running.window["window"]
+    inspector.run("post-close")
+    assert running.end()[0] == 0
+
+
 def test_without_standard_streams_the_window_opens_all_the_same(start_display, inspector):
     running = start_display(WINDOWED, no_stdio=True)
     assert size(running.window["client"]) == (800, 600)

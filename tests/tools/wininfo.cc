@@ -9,6 +9,8 @@
 //   pelto-wininfo cursor             whether the pointer shows, and where it is, in JSON
 //   pelto-wininfo resize-client TITLE W H
 //                                    the window resized (as by the user) to a client area of W x H
+//   pelto-wininfo drop-file PATH     PATH dragged with OLE and dropped where the pointer is; prints
+//                                    the effect the target chose (1 copy, 2 move, 0 none, ...)
 //   pelto-wininfo dpi-changed TITLE DPI LEFT TOP RIGHT BOTTOM
 //                                    WM_DPICHANGED as the system sends it, with the suggested
 //                                    rectangle in the window's own process
@@ -17,6 +19,9 @@
 // The tool declares itself per-monitor DPI aware, so its figures are physical pixels like the
 // display's own.
 #include <windows.h>
+
+#include <ole2.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -117,6 +122,98 @@ BOOL CALLBACK print_monitor(HMONITOR handle, HDC, LPRECT, LPARAM first) {
   return TRUE;
 }
 
+// A file being dragged: one CF_HDROP, offered for copying or moving.
+class FileData final : public IDataObject {
+ public:
+  explicit FileData(std::wstring path) : path_(std::move(path)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
+      *object = static_cast<IDataObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --references_; }  // on the stack
+
+  HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    // DROPFILES, then the path and a second terminating zero.
+    const SIZE_T bytes = sizeof(DROPFILES) + (path_.size() + 2) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    if (memory == nullptr) return E_OUTOFMEMORY;
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::wmemcpy(reinterpret_cast<wchar_t*>(drop + 1), path_.c_str(), path_.size());
+    GlobalUnlock(memory);
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = memory;
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+    return format != nullptr && format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL)
+               ? S_OK
+               : DV_E_FORMATETC;
+  }
+  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+    out->ptd = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override {
+    if (direction != DATADIR_GET) return E_NOTIMPL;
+    FORMATETC files = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    return SHCreateStdEnumFmtEtc(1, &files, out);
+  }
+  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+    return OLE_E_ADVISENOTSUPPORTED;
+  }
+  HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override {
+    return OLE_E_ADVISENOTSUPPORTED;
+  }
+
+ private:
+  std::wstring path_;
+  ULONG references_ = 1;
+};
+
+// Drops at once, where the pointer is: no button needs to be held.
+class DropAtOnce final : public IDropSource {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropSource)) {
+      *object = static_cast<IDropSource*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD) override {
+    return escape ? DRAGDROP_S_CANCEL : DRAGDROP_S_DROP;
+  }
+  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};
+
+int drop_file(const wchar_t* path) {
+  if (FAILED(OleInitialize(nullptr))) return 4;
+  FileData data(path);
+  DropAtOnce source;
+  DWORD effect = DROPEFFECT_NONE;
+  const HRESULT result =
+      DoDragDrop(&data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &effect);
+  std::printf("{\"result\": %ld, \"effect\": %lu}\n", static_cast<long>(result), effect);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -135,6 +232,7 @@ int wmain(int argc, wchar_t** argv) {
                 cursor.ptScreenPos.y);
     return 0;
   }
+  if (command == L"drop-file" && argc > 2) return drop_file(argv[2]);
   if (command == L"monitors") {
     bool first = true;
     std::printf("[");
