@@ -3,7 +3,7 @@
 a program's output reaches the host log compared with a plain file and with supervisord.
 
 bench/run builds the programs and calls this; it can also be run by hand on built programs:
-  bench/measure.py --bin build/bench/bin --work build/bench/work
+  bench/measure.py --bin build/bench/bin --tools build/bench/test-tools --work build/bench/work
 """
 import argparse
 import json
@@ -409,8 +409,8 @@ def met(ok):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--bin", required=True, type=Path,
-                        help="folder with pelto-service and pelto-testchild")
+    parser.add_argument("--bin", required=True, type=Path, help="folder with pelto-service")
+    parser.add_argument("--tools", required=True, type=Path, help="folder with pelto-testchild")
     parser.add_argument("--work", required=True, type=Path,
                         help="scratch folder on the disk under test")
     parser.add_argument("--runs", type=int, default=5)
@@ -423,7 +423,7 @@ def main():
         parser.error("--runs must be at least 1")
 
     host = (args.bin / "pelto-service").resolve()
-    child = (args.bin / "pelto-testchild").resolve()
+    child = (args.tools / "pelto-testchild").resolve()
     work = args.work.resolve()
     for program in (host, child):
         if not os.access(program, os.X_OK):

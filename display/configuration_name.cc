@@ -1,28 +1,25 @@
-#include "configuration_name.h"
+#include "display/configuration_name.h"
 
 #include <vector>
 
-#include "utf8.h"
+#include "common/utf8.h"
 
 namespace pelto {
 
 namespace {
-
-bool is_separator(char c, PathStyle style) {
-  return c == '/' || (style == PathStyle::windows && c == '\\');
-}
 
 // The components of a path, without the root, a drive ("C:") or the server and share of a
 // network path, and without the empty and "." components that name no file of their own.
 std::vector<std::string> components(const std::string& path, PathStyle style) {
   size_t at = 0;
   if (style == PathStyle::windows) {
-    if (path.size() >= 2 && is_separator(path[0], style) && is_separator(path[1], style)) {
+    if (path.size() >= 2 && is_path_separator(path[0], style) &&
+        is_path_separator(path[1], style)) {
       // \\server\share\... and \\?\C:\...: the first two components are no file names.
       at = 2;
       for (int skipped = 0; skipped < 2 && at < path.size(); ++skipped) {
-        while (at < path.size() && !is_separator(path[at], style)) ++at;
-        while (at < path.size() && is_separator(path[at], style)) ++at;
+        while (at < path.size() && !is_path_separator(path[at], style)) ++at;
+        while (at < path.size() && is_path_separator(path[at], style)) ++at;
       }
     } else if (path.size() >= 2 && path[1] == ':') {
       at = 2;
@@ -31,7 +28,7 @@ std::vector<std::string> components(const std::string& path, PathStyle style) {
   std::vector<std::string> parts;
   while (at < path.size()) {
     size_t end = at;
-    while (end < path.size() && !is_separator(path[end], style)) ++end;
+    while (end < path.size() && !is_path_separator(path[end], style)) ++end;
     std::string part = path.substr(at, end - at);
     if (!part.empty() && part != ".") parts.push_back(part);
     at = end + 1;

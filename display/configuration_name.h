@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-namespace pelto {
+#include "common/path.h"
 
-enum class PathStyle { windows, posix };
+namespace pelto {
 
 // "display" without a configuration path; otherwise the stem of the path's last component (the
 // name without its last extension; a leading dot does not start one), or "display" when the

@@ -1,4 +1,4 @@
-#include "configuration_name.h"
+#include "display/configuration_name.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "result.h"
+#include "common/result.h"
 
 namespace pelto {
 

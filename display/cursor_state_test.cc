@@ -1,4 +1,4 @@
-#include "cursor_state.h"
+#include "display/cursor_state.h"
 
 #include <gtest/gtest.h>
 

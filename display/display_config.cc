@@ -1,4 +1,4 @@
-#include "display_config.h"
+#include "display/display_config.h"
 
 #include <array>
 #include <charconv>
@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "json_reader.h"
+#include "common/json_reader.h"
 
 namespace pelto {
 
@@ -195,6 +195,7 @@ class ConfigReader : public JsonHandler {
  private:
   enum class Form { object, array };
   static constexpr size_t kSkipped = kNoField + 1;
+  static constexpr int kMaxNesting = 128;
 
   std::optional<std::string> top_level(const std::string& found) {
     return "invalid type: " + found + ", expected struct DisplayConfig";
@@ -213,6 +214,9 @@ class ConfigReader : public JsonHandler {
   }
 
   std::optional<std::string> begin(Form form, const char* found) {
+    // A skipped value may nest as deep as it likes for the reader; a file that nests deeper than
+    // any configuration could is more likely garbage than a setting.
+    if (depth_ >= kMaxNesting) return "recursion limit exceeded";
     if (depth_ == 0) {
       form_ = form;
       ++depth_;

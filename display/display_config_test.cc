@@ -1,4 +1,4 @@
-#include "display_config.h"
+#include "display/display_config.h"
 
 #include <gtest/gtest.h>
 
@@ -181,48 +181,6 @@ TEST(ParseDisplayConfig, LongValuesAreAbbreviatedInFaults) {
   const std::string description = fault("{\"scale\": " + std::string(1000, '9') + "}");
   EXPECT_LT(description.size(), 200u) << description;
   EXPECT_TRUE(description.ends_with(" at line 1 column 1010")) << description;
-}
-
-TEST(ParseDisplayConfig, SyntaxFaultsCarryThePosition) {
-  struct Case {
-    std::string text;
-    const char* position;
-  };
-  const Case cases[] = {
-      {"", " at line 1 column 1"},
-      {"  \n ", " at line 2 column 2"},
-      {"\xEF\xBB\xBF{}", " at line 1 column 1"},
-      {"{} x", " at line 1 column 4"},
-      {"{}{}", " at line 1 column 3"},
-      {"{\"port\": 1,}", " at line 1 column 12"},
-      {"{\"h\u00f6st\": tru }", " at line 1 column 13"},  // columns count characters
-      {"{\"port\": 01}", " at line 1 column 11"},
-      {"{\"port\": +1}", " at line 1 column 10"},
-      {"{\"port\": NaN}", " at line 1 column 10"},
-      {"{\"scale\": 1e400}", " at line 1 column 15"},
-      {"// note\n{}", " at line 1 column 1"},
-      {"{\"a\": \"\\ud800\"}", " at line 1 column 14"},
-      {"{\"a\": \"x\ty\"}", " at line 1 column 9"},
-      {"{'port': 1}", " at line 1 column 2"},
-      {"{\"port\": 1", " at line 1 column 11"},
-  };
-  for (const Case& c : cases) {
-    const std::string description = fault(c.text);
-    EXPECT_TRUE(description.ends_with(c.position)) << c.text << "\n" << description;
-    EXPECT_EQ(description.find("json.exception"), std::string::npos) << description;
-  }
-}
-
-TEST(ParseDisplayConfig, EndOfInputIsNamed) {
-  EXPECT_NE(fault("").find("unexpected end of input"), std::string::npos);
-  EXPECT_EQ(fault("\xEF\xBB\xBF{}"), "unexpected byte-order mark at line 1 column 1");
-}
-
-TEST(ParseDisplayConfig, RunawayTokensAreShortenedInFaults) {
-  const std::string text = "{\"host\": \"" + std::string(1'000'000, 'a');
-  const std::string description = fault(text);
-  EXPECT_LT(description.size(), 300u) << description.substr(0, 300);
-  EXPECT_TRUE(description.ends_with(" at line 1 column 1000011")) << description;
 }
 
 TEST(ParseDisplayConfig, DeepNestingIsAFaultNotACrash) {

@@ -1,4 +1,4 @@
-#include "event_loop.h"
+#include "display/event_loop.h"
 
 namespace pelto {
 

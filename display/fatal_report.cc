@@ -1,7 +1,8 @@
-#include "fatal_report.h"
+#include "display/fatal_report.h"
 
-#include "platform.h"
-#include "user_data_folder.h"
+#include <cstdlib>
+
+#include "display/user_data_folder.h"
 
 namespace pelto {
 
@@ -13,20 +14,23 @@ std::string fatal_box_text(const std::string& message, const std::string& log_pa
   return message + "\n\nLogg: " + log_path;
 }
 
-std::string display_log_path(const std::string& user_folder, char separator) {
-  return join_path(user_folder, "pelto-display.log", separator);
+std::string display_log_path(const std::string& user_folder, PathStyle style) {
+  return join_path(user_folder, "pelto-display.log", style);
 }
 
-void report_fatal(const std::string& message) {
+void report_fatal(const std::string& message, DisplaySystem& system) {
   const std::string line = fatal_report_line(message);
-  write_standard_error(line);
-  const std::string folder = user_data_folder();
+  system.write_standard_error(line);
+  const UserFolderFacts facts = system.user_folder_facts();
+  const std::string folder = user_data_folder(facts);
   // A folder that cannot be made shows as a log that cannot be opened.
-  create_folders(folder);
-  const std::string log_path = display_log_path(folder, kPathSeparator);
-  append_to_file(log_path, line);
-  show_error_box(fatal_box_text(message, log_path));
-  end_process(1);
+  system.create_folders(folder);
+  const std::string log_path = display_log_path(folder, facts.style);
+  system.append_to_file(log_path, line);
+  system.show_error_box(fatal_box_text(message, log_path));
+  system.end_process(1);
+  // Not reached; the compiler cannot see through the virtual call that ends the process.
+  std::abort();
 }
 
 }  // namespace pelto

@@ -1,8 +1,9 @@
-#include "load_display_config.h"
+#include "display/load_display_config.h"
 
 #include <new>
 
-#include "utf8.h"
+#include "common/path.h"
+#include "common/utf8.h"
 
 namespace pelto {
 
@@ -12,10 +13,7 @@ std::string chosen_file(const std::optional<std::string>& config_path, const Con
   const std::string kFileName = "display.json";
   if (config_path) return *config_path;
   if (files.program_folder) {
-    std::string beside_program = *files.program_folder;
-    const char separator = files.style == PathStyle::windows ? '\\' : '/';
-    if (beside_program.empty() || beside_program.back() != separator) beside_program += separator;
-    beside_program += kFileName;
+    std::string beside_program = join_path(*files.program_folder, kFileName, files.style);
     if (files.exists(beside_program)) return beside_program;
   }
   return kFileName;

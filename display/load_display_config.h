@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "configuration_name.h"
-#include "display_config.h"
-#include "result.h"
+#include "common/result.h"
+#include "display/configuration_name.h"
+#include "display/display_config.h"
 
 namespace pelto {
 

@@ -1,4 +1,4 @@
-#include "load_display_config.h"
+#include "display/load_display_config.h"
 
 #include <gtest/gtest.h>
 

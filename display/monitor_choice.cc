@@ -1,4 +1,4 @@
-#include "monitor_choice.h"
+#include "display/monitor_choice.h"
 
 namespace pelto {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "display_config.h"
+#include "display/display_config.h"
 
 namespace pelto {
 

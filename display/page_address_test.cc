@@ -1,4 +1,4 @@
-#include "page_address.h"
+#include "display/page_address.h"
 
 #include <gtest/gtest.h>
 

@@ -5,23 +5,19 @@
 #include <optional>
 #include <string>
 
+#include "common/path.h"
+
 namespace pelto {
 
 struct UserFolderFacts {
   std::optional<std::string> local_app_data;  // LOCALAPPDATA
   std::optional<std::string> home;            // HOME
   std::function<std::string()> temporary_folder;
-  char separator = '/';
+  PathStyle style = kNativePathStyle;
 };
 
 // LOCALAPPDATA\PELTO, else HOME\.local\share\PELTO, else the temporary folder's PELTO. Computes
 // the path only; creates nothing.
 std::string user_data_folder(const UserFolderFacts& facts);
-
-// The same for the running process.
-std::string user_data_folder();
-
-// `folder` and `name` with one separator between them.
-std::string join_path(const std::string& folder, const std::string& name, char separator);
 
 }  // namespace pelto

@@ -1,19 +1,20 @@
-#include "user_data_folder.h"
+#include "display/user_data_folder.h"
 
 #include <gtest/gtest.h>
 
-#include "fatal_report.h"
+#include "display/fatal_report.h"
 
 namespace pelto {
 namespace {
 
 std::string folder(std::optional<std::string> local_app_data, std::optional<std::string> home,
                    char separator, std::string temporary = "C:\\Temp\\") {
+  const PathStyle style = separator == '\\' ? PathStyle::windows : PathStyle::posix;
   UserFolderFacts facts;
   facts.local_app_data = std::move(local_app_data);
   facts.home = std::move(home);
   facts.temporary_folder = [temporary] { return temporary; };
-  facts.separator = separator;
+  facts.style = style;
   return user_data_folder(facts);
 }
 
@@ -35,7 +36,8 @@ TEST(UserDataFolder, TakesTheFirstOfLocalAppDataHomeAndTheTemporaryFolder) {
 TEST(FatalReport, TextsOfTheLogAndTheBox) {
   const std::string message = "kunde inte skapa webbvyn: x\n\nPå Windows krävs";
   EXPECT_EQ(fatal_report_line(message), "pelto display: " + message + "\n");
-  const std::string log = display_log_path("C:\\Users\\k\\AppData\\Local\\PELTO", '\\');
+  const std::string log =
+      display_log_path("C:\\Users\\k\\AppData\\Local\\PELTO", PathStyle::windows);
   EXPECT_EQ(log, "C:\\Users\\k\\AppData\\Local\\PELTO\\pelto-display.log");
   EXPECT_EQ(
       fatal_box_text("--config kräver en sökväg", log),

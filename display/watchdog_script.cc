@@ -1,4 +1,4 @@
-#include "watchdog_script.h"
+#include "display/watchdog_script.h"
 
 #include <algorithm>
 #include <string_view>

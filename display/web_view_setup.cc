@@ -1,12 +1,10 @@
-#include "web_view_setup.h"
-
-#include "user_data_folder.h"
+#include "display/web_view_setup.h"
 
 namespace pelto {
 
 std::string web_view_data_folder(const std::string& user_folder,
-                                 const std::string& configuration_name, char separator) {
-  return join_path(join_path(user_folder, "webview", separator), configuration_name, separator);
+                                 const std::string& configuration_name, PathStyle style) {
+  return join_path(join_path(user_folder, "webview", style), configuration_name, style);
 }
 
 std::string web_view_failure_message(const std::string& description) {

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "common/path.h"
+
 namespace pelto {
 
 // The user data folder, then "webview", then the configuration name: per configuration name, so
 // that two displays started with kassa1.json and kassa2.json never share cookies or storage.
 std::string web_view_data_folder(const std::string& user_folder,
-                                 const std::string& configuration_name, char separator);
+                                 const std::string& configuration_name, PathStyle style);
 
 // The fatal report's message for a web view that could not be created, with the component's
 // own description of what went wrong.

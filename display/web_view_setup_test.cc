@@ -1,8 +1,8 @@
-#include "web_view_setup.h"
+#include "display/web_view_setup.h"
 
 #include <gtest/gtest.h>
 
-#include "configuration_name.h"
+#include "display/configuration_name.h"
 
 namespace pelto {
 namespace {
@@ -25,9 +25,8 @@ TEST(WebViewDataFolder, LiesBelowTheUserDataFolderUnderTheConfigurationName) {
        "/home/kassa/.local/share/PELTO/webview/kassa1"},
   };
   for (const Case& c : cases) {
-    const char separator = c.style == PathStyle::windows ? '\\' : '/';
     EXPECT_EQ(
-        web_view_data_folder(c.user_folder, configuration_name(c.config_path, c.style), separator),
+        web_view_data_folder(c.user_folder, configuration_name(c.config_path, c.style), c.style),
         c.expected)
         << c.config_path.value_or("(no --config)");
   }

@@ -1,4 +1,4 @@
-#include "window_settings.h"
+#include "display/window_settings.h"
 
 #include <cmath>
 #include <limits>

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "display_config.h"
-#include "monitor_choice.h"
+#include "display/display_config.h"
+#include "display/monitor_choice.h"
 
 namespace pelto {
 

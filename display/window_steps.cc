@@ -1,4 +1,4 @@
-#include "window_steps.h"
+#include "display/window_steps.h"
 
 namespace pelto {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "display_config.h"
-#include "monitor_choice.h"
-#include "result.h"
-#include "window_settings.h"
+#include "common/result.h"
+#include "display/display_config.h"
+#include "display/monitor_choice.h"
+#include "display/window_settings.h"
 
 namespace pelto {
 

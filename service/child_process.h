@@ -1,18 +1,18 @@
-// Starting the child: the platform's half of the supervision.
+// Starting the child: the platform's half of the supervision (posix/, win32/).
 #pragma once
 
 #include <memory>
-#include <string>
 
-#include "host_log.h"
-#include "result.h"
-#include "supervisor.h"
+#include "common/result.h"
+#include "service/host_log.h"
+#include "service/service_table.h"
+#include "service/supervisor.h"
 
 namespace pelto {
 
-// Resolves the entry and starts its program with the null device as standard input and the
-// host log as standard output and standard error, in the data folder, with PELTO_SERVICE set.
-// Writes the "startar" line just before the process is created.
-Result<std::unique_ptr<Child>> start_child(const std::string& entry_name, HostLog& log);
+// Starts the program of `spec` with the null device as standard input and the host log as
+// standard output and standard error, in the spec's working folder, with its extra environment.
+// Fails with "{}: {}", the program and the system's description of the error.
+Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog& log);
 
 }  // namespace pelto

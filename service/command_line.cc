@@ -1,8 +1,8 @@
-#include "command_line.h"
+#include "service/command_line.h"
 
 #include <algorithm>
 
-#include "platform.h"
+#include "common/path.h"
 
 namespace pelto {
 
@@ -14,7 +14,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
 std::string usage_text(const std::string& data_folder) {
   return "användning: pelto-service <namn> [--console]   (namnet är en post i " + data_folder +
-         kPathSeparator + "services.json)\n";
+         path_separator() + "services.json)\n";
 }
 
 std::string log_failure_text(const std::string& failure) {

@@ -1,7 +1,8 @@
-#include "host_log.h"
+#include "service/host_log.h"
 
-#include "folders.h"
-#include "platform.h"
+#include "common/path.h"
+#include "common/utf8.h"
+#include "service/folders.h"
 
 namespace pelto {
 
@@ -27,7 +28,20 @@ std::string format_log_line(const std::tm& local_time, std::string_view message)
 void HostLog::write_line(std::string_view message) {
   // One write per line on an append-only file: the line lands whole at the end of the file,
   // between whatever the child writes through its own duplicates of the handle.
-  write_all(file_, format_log_line(local_time_now(), message));
+  write_all(file_, format_log_line(local_time_now(), with_replacement_characters(message)));
+}
+
+Result<HostLog> open_host_log(const std::string& entry_name) {
+  const LogPaths paths = log_paths(data_folder(), entry_name);
+  // A folder that cannot be made, a size that cannot be read and a rename that fails are all
+  // left for the open to report if they matter: a large log is still appended to.
+  create_folders(paths.folder);
+  if (std::optional<std::uint64_t> size = file_size(paths.file); size && needs_rotation(*size)) {
+    (void)rename_replacing(paths.file, paths.previous);
+  }
+  Result<NativeFile> file = open_for_appending(paths.file);
+  if (!file) return Failure{paths.file + ": " + file.error()};
+  return HostLog(file.value());
 }
 
 }  // namespace pelto

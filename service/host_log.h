@@ -6,9 +6,10 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "platform.h"
-#include "result.h"
+#include "common/result.h"
+#include "common/system.h"
 
 namespace pelto {
 
@@ -43,16 +44,21 @@ std::string format_log_line(const std::tm& local_time, std::string_view message)
 class HostLog final : public LogSink {
  public:
   explicit HostLog(NativeFile file) : file_(file) {}
-  HostLog(HostLog&& other) noexcept;
+  HostLog(HostLog&& other) noexcept
+      : file_(other.file_), owner_(std::exchange(other.owner_, false)) {}
   HostLog& operator=(HostLog&&) = delete;
-  ~HostLog() override;
+  ~HostLog() override {
+    if (owner_) close_file(file_);
+  }
 
+  // Host lines are UTF-8 text: bytes that are not (a path from a Linux environment) are replaced.
   void write_line(std::string_view message) override;
   // For duplicating as a child's standard output and standard error.
   NativeFile native() const { return file_; }
 
  private:
   NativeFile file_;
+  bool owner_ = true;
 };
 
 // Creates the log folder, rotates a large log and opens the log for appending. The failure text

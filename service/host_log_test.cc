@@ -1,4 +1,4 @@
-#include "host_log.h"
+#include "service/host_log.h"
 
 #include <gtest/gtest.h>
 

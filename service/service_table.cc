@@ -1,18 +1,17 @@
-#include "service_table.h"
+#include "service/service_table.h"
 
 #include <new>
+#include <optional>
 
-#include <nlohmann/json.hpp>
-
-#include "folders.h"
-#include "platform.h"
-#include "utf8.h"
+#include "common/json_reader.h"
+#include "common/path.h"
+#include "common/system.h"
+#include "common/utf8.h"
+#include "service/folders.h"
 
 namespace pelto {
 
 namespace {
-
-using nlohmann::json;
 
 std::string replace_all(std::string_view text, std::string_view from, const std::string& to) {
   std::string result;
@@ -26,132 +25,116 @@ std::string replace_all(std::string_view text, std::string_view from, const std:
   return result;
 }
 
-std::string position_text(std::string_view text, size_t offset) {
-  offset = std::min(offset, text.size());
-  size_t line = 1;
-  size_t line_start = 0;
-  for (size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      line_start = i + 1;
-    }
-  }
-  return " at line " + std::to_string(line) + " column " + std::to_string(offset - line_start + 1);
-}
+// What the table says about one entry. Everything else in the file is checked for syntax only
+// and never stored, so a huge or deeply nested file costs no more memory than the one entry.
+// A name that occurs twice counts with its last value, at every level.
+class EntryReader final : public JsonHandler {
+ public:
+  explicit EntryReader(const std::string& entry_name) : entry_name_(entry_name) {}
 
-// The reader's own description of the fault without its prefix and position, kept short: the
-// "last read" part can otherwise carry a whole unterminated string of the file into the log.
-std::string fault_kind(const json::exception& error) {
-  std::string_view kind = error.what();
-  // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..." or
-  // "[json.exception.out_of_range.406] number overflow parsing '1e400'"
-  if (size_t id_end = kind.find("] ");
-      kind.starts_with("[json.exception.") && id_end != kind.npos) {
-    kind.remove_prefix(id_end + 2);
-  }
-  if (size_t colon = kind.find(": "); kind.starts_with("parse error") && colon != kind.npos) {
-    kind.remove_prefix(colon + 2);
-  }
-  constexpr size_t kLongest = 200;
-  if (kind.size() > kLongest) {
-    size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(kind[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(kind.substr(0, cut)) + "...";
-  }
-  return std::string(kind);
-}
+  bool found = false;              // the top-level object has a member of the entry's name
+  std::optional<std::string> exe;  // the entry's "exe" when it is a string
+  std::vector<std::string> args;   // the string elements of the entry's "args" array
 
-// Where the reader stops on text that it rejects, as the count of bytes it has read.
-size_t fault_position(const std::string& text) {
-  struct Locator final : json::json_sax_t {
-    size_t position = 0;
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(json::number_integer_t) override { return true; }
-    bool number_unsigned(json::number_unsigned_t) override { return true; }
-    bool number_float(json::number_float_t, const std::string&) override { return true; }
-    bool string(std::string&) override { return true; }
-    bool binary(json::binary_t&) override { return true; }
-    bool start_object(size_t) override { return true; }
-    bool key(std::string&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(size_t byte, const std::string&, const json::exception&) override {
-      position = byte;
-      return false;
+  std::optional<std::string> scalar(const JsonScalar& value) override {
+    value_begins();
+    if (value.kind != JsonScalar::Kind::string || !in_entry_object()) return std::nullopt;
+    if (depth_ == 2 && member_ == Member::exe) exe = value.text;
+    if (depth_ == 3 && member_ == Member::args && args_is_array_) args.push_back(value.text);
+    return std::nullopt;
+  }
+  std::optional<std::string> begin_object() override {
+    value_begins();
+    if (depth_ == 0) top_is_object_ = true;
+    if (depth_ == 1 && in_entry_) entry_is_object_ = true;
+    ++depth_;
+    return std::nullopt;
+  }
+  std::optional<std::string> begin_array() override {
+    value_begins();
+    if (depth_ == 2 && in_entry_object() && member_ == Member::args) args_is_array_ = true;
+    ++depth_;
+    return std::nullopt;
+  }
+  std::optional<std::string> key(const std::string& name) override {
+    if (depth_ == 1 && top_is_object_) {
+      in_entry_ = name == entry_name_;
+      member_ = Member::other;
     }
-  } locator;
-  json::sax_parse(text, &locator);
-  return locator.position;
-}
+    if (depth_ == 2 && in_entry_object()) {
+      member_ = name == "exe" ? Member::exe : name == "args" ? Member::args : Member::other;
+    }
+    return std::nullopt;
+  }
+  std::optional<std::string> end() override {
+    --depth_;
+    return std::nullopt;
+  }
 
-// Parses the table, keeping only the member named entry_name: the other entries (and anything
-// in a top-level value that is not an object) are checked for syntax but never stored, so a
-// huge or deeply nested file costs no more memory than the one entry needs.
-Result<json> parse_table(const std::string& text, const std::string& entry_name) {
-  if (text.starts_with("\xEF\xBB\xBF")) {
-    return Failure{"byte-order mark before the JSON value" + position_text(text, 0)};
-  }
-  bool top_is_object = false;
-  auto keep = [&](int depth, json::parse_event_t event, json& parsed) {
-    if (depth == 0) {
-      if (event == json::parse_event_t::object_start) top_is_object = true;
-      return true;
+ private:
+  enum class Member { other, exe, args };
+
+  bool in_entry_object() const { return in_entry_ && entry_is_object_; }
+
+  // A value begins at the current depth: it replaces what an earlier value of the same name
+  // said.
+  void value_begins() {
+    if (depth_ == 1 && in_entry_) {
+      found = true;
+      entry_is_object_ = false;
+      exe.reset();
+      args.clear();
+      args_is_array_ = false;
     }
-    if (depth != 1) return true;
-    if (top_is_object) {
-      return event != json::parse_event_t::key ||
-             parsed.get_ref<const std::string&>() == entry_name;
+    if (depth_ == 2 && in_entry_object()) {
+      if (member_ == Member::exe) exe.reset();
+      if (member_ == Member::args) {
+        args.clear();
+        args_is_array_ = false;
+      }
     }
-    return event != json::parse_event_t::value && event != json::parse_event_t::object_start &&
-           event != json::parse_event_t::array_start;
-  };
-  try {
-    return json::parse(text, keep);
-  } catch (const json::parse_error& error) {
-    size_t offset = error.byte > 0 ? error.byte - 1 : 0;
-    return Failure{fault_kind(error) + position_text(text, offset)};
-  } catch (const json::out_of_range& error) {
-    // A number beyond the range of a double: the exception carries no position.
-    size_t byte = fault_position(text);
-    return Failure{fault_kind(error) + position_text(text, byte > 0 ? byte - 1 : 0)};
   }
-}
+
+  const std::string& entry_name_;
+  size_t depth_ = 0;  // containers open around the next value
+  bool top_is_object_ = false;
+  bool in_entry_ = false;
+  bool entry_is_object_ = false;
+  Member member_ = Member::other;
+  bool args_is_array_ = false;
+};
 
 }  // namespace
 
+std::vector<std::string> child_arguments(const LaunchSpec& spec) {
+  std::vector<std::string> arguments{spec.program};
+  arguments.insert(arguments.end(), spec.arguments.begin(), spec.arguments.end());
+  return arguments;
+}
+
 std::string expand_placeholders(std::string_view text, const Folders& folders) {
-  return replace_all(replace_all(text, "{bin}", folders.program), "{data}", folders.data);
+  // The folders as text: on Linux a path need not be UTF-8, the expanded text must be.
+  return replace_all(replace_all(text, "{bin}", with_replacement_characters(folders.program)),
+                     "{data}", with_replacement_characters(folders.data));
 }
 
 Result<LaunchSpec> launch_spec_from(const std::string& entry_name, const std::string& path,
                                     const Result<std::string>& file, const Folders& folders) {
   if (!file) return Failure{path + ": " + file.error()};
   if (!is_valid_utf8(file.value())) return Failure{path + ": stream did not contain valid UTF-8"};
-  Result<json> table = parse_table(file.value(), entry_name);
-  if (!table) return Failure{path + ": " + table.error()};
-
-  const json& top = table.value();
-  auto entry = top.is_object() ? top.find(entry_name) : top.end();
-  if (!top.is_object() || entry == top.end()) {
-    return Failure{path + ": ingen post för " + entry_name};
+  EntryReader entry(entry_name);
+  if (Result<Done> read = read_json(file.value(), entry); !read) {
+    return Failure{path + ": " + read.error()};
   }
-  auto exe = entry->is_object() ? entry->find("exe") : entry->end();
-  if (!entry->is_object() || exe == entry->end() || !exe->is_string()) {
-    return Failure{entry_name + ": \"exe\" saknas"};
-  }
+  if (!entry.found) return Failure{path + ": ingen post för " + entry_name};
+  if (!entry.exe) return Failure{entry_name + ": \"exe\" saknas"};
 
   LaunchSpec spec;
   spec.entry_name = entry_name;
-  if (auto args = entry->find("args"); args != entry->end() && args->is_array()) {
-    for (const json& arg : *args) {
-      if (arg.is_string()) {
-        spec.arguments.push_back(expand_placeholders(arg.get_ref<const std::string&>(), folders));
-      }
-    }
+  for (const std::string& argument : entry.args) {
+    spec.arguments.push_back(expand_placeholders(argument, folders));
   }
-  spec.program = expand_placeholders(exe->get_ref<const std::string&>(), folders);
+  spec.program = expand_placeholders(*entry.exe, folders);
   spec.working_folder = folders.data;
   spec.extra_environment = {"PELTO_SERVICE", entry_name};
   return spec;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "result.h"
+#include "common/result.h"
 
 namespace pelto {
 
@@ -23,6 +23,9 @@ struct Folders {
   std::string data;
   std::string program;
 };
+
+// The child's argument list as both systems hand it over: the program first, then the arguments.
+std::vector<std::string> child_arguments(const LaunchSpec& spec);
 
 // {bin}, then {data}, replaced left to right.
 std::string expand_placeholders(std::string_view text, const Folders& folders);

@@ -1,4 +1,4 @@
-#include "service_table.h"
+#include "service/service_table.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "utf8.h"
+#include "common/utf8.h"
 
 namespace pelto {
 namespace {

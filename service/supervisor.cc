@@ -1,8 +1,4 @@
-#include "supervisor.h"
-
-#include <thread>
-
-#include "child_process.h"
+#include "service/supervisor.h"
 
 namespace pelto {
 
@@ -12,32 +8,19 @@ bool stopped(const std::atomic<bool>* stop) {
   return stop != nullptr && stop->load();
 }
 
-class SystemClock final : public Clock {
- public:
-  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-  void sleep_for(std::chrono::milliseconds duration) override {
-    std::this_thread::sleep_for(duration);
-  }
-};
-
-class SystemLauncher final : public Launcher {
- public:
-  explicit SystemLauncher(HostLog& log) : log_(log) {}
-  Result<std::unique_ptr<Child>> start(const std::string& entry_name) override {
-    return start_child(entry_name, log_);
-  }
-
- private:
-  HostLog& log_;
-};
-
 enum class Attempt { ended, stopped };
 
 // One start attempt and, when the child starts, its watch until it ends or a stop is seen. The
 // child's handles are closed when this returns.
-Attempt start_and_watch(const std::string& entry_name, LogSink& log, Launcher& launcher,
-                        Clock& clock, const std::atomic<bool>* stop) {
-  Result<std::unique_ptr<Child>> started = launcher.start(entry_name);
+Attempt start_and_watch(const std::string& entry_name, LogSink& log, const Resolver& resolve,
+                        Launcher& launcher, Clock& clock, const std::atomic<bool>* stop) {
+  Result<LaunchSpec> spec = resolve(entry_name);
+  if (!spec) {
+    log.write_line("kunde inte starta: " + spec.error());
+    return Attempt::ended;
+  }
+  log.write_line(starting_message(spec->program, spec->arguments));
+  Result<std::unique_ptr<Child>> started = launcher.start(spec.value());
   if (!started) {
     log.write_line("kunde inte starta: " + started.error());
     return Attempt::ended;
@@ -76,13 +59,15 @@ std::string starting_message(const std::string& program,
   return message;
 }
 
-void supervise_with(const std::string& entry_name, LogSink& log, Launcher& launcher, Clock& clock,
-                    const std::atomic<bool>* stop) {
+void supervise_with(const std::string& entry_name, LogSink& log, const Resolver& resolve,
+                    Launcher& launcher, Clock& clock, const std::atomic<bool>* stop) {
   if (stopped(stop)) return;
   RestartDelay delay;
   for (;;) {
     const auto started = clock.now();
-    if (start_and_watch(entry_name, log, launcher, clock, stop) == Attempt::stopped) return;
+    if (start_and_watch(entry_name, log, resolve, launcher, clock, stop) == Attempt::stopped) {
+      return;
+    }
 
     const std::chrono::seconds wait = delay.use(clock.now() - started);
     log.write_line("startar om om " + std::to_string(wait.count()) + " s");
@@ -93,15 +78,6 @@ void supervise_with(const std::string& entry_name, LogSink& log, Launcher& launc
     }
     if (stopped(stop)) return;
   }
-}
-
-Result<Done> supervise(const std::string& entry_name, const StopFlag& stop) {
-  Result<HostLog> log = open_host_log(entry_name);
-  if (!log) return Failure{log.error()};
-  SystemClock clock;
-  SystemLauncher launcher(log.value());
-  supervise_with(entry_name, log.value(), launcher, clock, stop.get());
-  return Done{};
 }
 
 }  // namespace pelto

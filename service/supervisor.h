@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host_log.h"
-#include "result.h"
+#include "common/result.h"
+#include "service/host_log.h"
+#include "service/service_table.h"
 
 namespace pelto {
 
@@ -59,21 +61,21 @@ class Child {
   virtual void terminate_and_wait() = 0;
 };
 
+// Reads the entry afresh for each start attempt (resolve_entry, in the program).
+using Resolver = std::function<Result<LaunchSpec>(const std::string& entry_name)>;
+
 class Launcher {
  public:
   virtual ~Launcher() = default;
-  // Resolves the entry and starts its program, writing the "startar" line to the log on the way.
-  virtual Result<std::unique_ptr<Child>> start(const std::string& entry_name) = 0;
+  // Starts the program of a resolved entry; the "startar" line has been written already.
+  virtual Result<std::unique_ptr<Child>> start(const LaunchSpec& spec) = 0;
 };
 
-// The supervision loop over an open log. Without a stop flag it never returns; with one it
-// returns once the flag has been seen, after ending a running child.
-void supervise_with(const std::string& entry_name, LogSink& log, Launcher& launcher, Clock& clock,
-                    const std::atomic<bool>* stop);
-
-// Opens the host log and supervises the entry with the system's processes and clock. Returns
-// only when the log cannot be opened (the failure) or, with a stop flag, after the stop.
-Result<Done> supervise(const std::string& entry_name, const StopFlag& stop);
+// The supervision loop over an open log. Each attempt resolves the entry, writes the "startar"
+// line and starts the program. Without a stop flag it never returns; with one it returns once
+// the flag has been seen, after ending a running child.
+void supervise_with(const std::string& entry_name, LogSink& log, const Resolver& resolve,
+                    Launcher& launcher, Clock& clock, const std::atomic<bool>* stop);
 
 // "startar {} {}": the program and the arguments joined with single blanks.
 std::string starting_message(const std::string& program, const std::vector<std::string>& arguments);

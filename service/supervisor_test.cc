@@ -1,7 +1,8 @@
-#include "supervisor.h"
+#include "service/supervisor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -97,7 +98,7 @@ class Timeline final : public LogSink {
 
 // What one start attempt does.
 struct Attempt {
-  enum class Kind { runs, start_fails, query_fails };
+  enum class Kind { runs, resolve_fails, start_fails, query_fails };
   Kind kind;
   milliseconds lasts;  // until the child ends or its state query fails
   std::string text;    // the exit status text, or the error text
@@ -108,6 +109,9 @@ Attempt runs(milliseconds lasts, std::string status = "exit code: 0") {
 }
 Attempt fails_to_start(std::string error) {
   return {Attempt::Kind::start_fails, 0ms, std::move(error)};
+}
+Attempt fails_to_resolve(std::string error) {
+  return {Attempt::Kind::resolve_fails, 0ms, std::move(error)};
 }
 Attempt query_fails(milliseconds after, std::string error) {
   return {Attempt::Kind::query_fails, after, std::move(error)};
@@ -141,29 +145,47 @@ class FakeChild final : public Child {
   bool answered_end_ = false;
 };
 
-// Plays the attempts in order, writing the "startar" line for each child as the real launcher
-// does; when they are used up, the run ends.
+// The entry "kassa" with the program "prog" and `arguments`.
+LaunchSpec spec_of_prog(std::vector<std::string> arguments = {}) {
+  LaunchSpec spec;
+  spec.entry_name = "kassa";
+  spec.program = "prog";
+  spec.arguments = std::move(arguments);
+  return spec;
+}
+
+// Plays the attempts in order: each resolves the entry (to `spec`) and starts it; when they are
+// used up, the run ends.
 class FakeLauncher final : public Launcher {
  public:
   FakeLauncher(std::vector<Attempt> script, const FakeClock& clock, Timeline& timeline)
       : script_(std::move(script)), clock_(clock), timeline_(timeline) {}
 
-  Result<std::unique_ptr<Child>> start(const std::string& entry_name) override {
-    if (starts.size() == script_.size()) throw RunEnded{};
+  Result<LaunchSpec> resolve(const std::string& entry_name) {
+    if (resolved_ == script_.size()) throw RunEnded{};
     EXPECT_EQ(entry_name, "kassa");
-    const Attempt& attempt = script_[starts.size()];
+    const Attempt& attempt = script_[resolved_++];
     starts.push_back(clock_.elapsed());
+    if (attempt.kind == Attempt::Kind::resolve_fails) return Failure{attempt.text};
+    return spec;
+  }
+
+  Result<std::unique_ptr<Child>> start(const LaunchSpec& started) override {
+    EXPECT_EQ(started.program, spec.program);
+    EXPECT_EQ(started.arguments, spec.arguments);
+    const Attempt& attempt = script_.at(resolved_ - 1);
     if (attempt.kind == Attempt::Kind::start_fails) return Failure{attempt.text};
-    timeline_.write_line("startar prog ");
     return std::unique_ptr<Child>(std::make_unique<FakeChild>(attempt, clock_, timeline_));
   }
 
+  LaunchSpec spec = spec_of_prog();
   std::vector<milliseconds> starts;
 
  private:
   const std::vector<Attempt> script_;
   const FakeClock& clock_;
   Timeline& timeline_;
+  size_t resolved_ = 0;
 };
 
 // One supervision over fakes. Without a stop it runs as console mode does, until the script ends.
@@ -172,11 +194,14 @@ struct Supervision {
       : clock(overshoot), timeline(clock), launcher(std::move(script), clock, timeline) {}
 
   void console() {
-    EXPECT_THROW(supervise_with("kassa", timeline, launcher, clock, nullptr), RunEnded);
+    EXPECT_THROW(supervise_with("kassa", timeline, resolver(), launcher, clock, nullptr), RunEnded);
   }
   void stopped_at(milliseconds when) {
     clock.stop_at(when, &stop);
-    EXPECT_NO_THROW(supervise_with("kassa", timeline, launcher, clock, &stop));
+    EXPECT_NO_THROW(supervise_with("kassa", timeline, resolver(), launcher, clock, &stop));
+  }
+  Resolver resolver() {
+    return [this](const std::string& entry_name) { return launcher.resolve(entry_name); };
   }
 
   FakeClock clock;
@@ -220,8 +245,13 @@ TEST(SuperviseWith, EachAttemptLogsItsOutcomeAndTheDelay) {
   const std::vector<Case> cases = {
       {runs(1s, "exit code: 3"),
        {"startar prog ", "avslutades: exit code: 3", "(closed)", "startar om om 1 s"}},
-      {fails_to_start("/var/lib/PELTO/services.json: ingen post för kassa"),
+      // An entry that cannot be resolved is never started: no "startar" line.
+      {fails_to_resolve("/var/lib/PELTO/services.json: ingen post för kassa"),
        {"kunde inte starta: /var/lib/PELTO/services.json: ingen post för kassa",
+        "startar om om 1 s"}},
+      // A resolved entry that the system cannot start: the "startar" line, then why.
+      {fails_to_start("prog: No such file or directory (os error 2)"),
+       {"startar prog ", "kunde inte starta: prog: No such file or directory (os error 2)",
         "startar om om 1 s"}},
       // Logged once and taken as an end: the child is left alone, its handles closed.
       {query_fails(1s, "Permission denied (os error 13)"),
@@ -229,7 +259,7 @@ TEST(SuperviseWith, EachAttemptLogsItsOutcomeAndTheDelay) {
         "startar om om 1 s"}},
   };
   for (const Case& c : cases) {
-    Supervision run({c.attempt, fails_to_start("next")});
+    Supervision run({c.attempt, fails_to_resolve("next")});
     run.console();
     EXPECT_EQ(run.timeline.first_attempt(), c.timeline) << c.attempt.text;
   }
@@ -239,7 +269,7 @@ TEST(SuperviseWith, EndsAndFailuresWithinAMinuteGrowTheDelayAlike) {
   const std::vector<Attempt> quick_ends = {
       runs(0ms, "exit code: 0"),
       runs(59s, "exit code: 1"),
-      fails_to_start("prog: No such file or directory (os error 2)"),
+      fails_to_resolve("prog: No such file or directory (os error 2)"),
       query_fails(0ms, "No child processes (os error 10)"),
   };
   for (const Attempt& attempt : quick_ends) {
@@ -265,7 +295,7 @@ TEST(SuperviseWith, OnlyARunOfMoreThanAMinuteStartsTheDelayOver) {
       {"query fails after 61 s", query_fails(61s, "e"), {1, 2, 1, 2}},
   };
   for (const Case& c : cases) {
-    Supervision run({runs(0ms), fails_to_start("e"), c.long_attempt, runs(0ms)});
+    Supervision run({runs(0ms), fails_to_resolve("e"), c.long_attempt, runs(0ms)});
     run.console();
     EXPECT_EQ(run.timeline.delays(), c.delays) << c.label;
   }
@@ -285,7 +315,7 @@ TEST(SuperviseWith, PausesTheDelayMadeUpToWholeSteps) {
   // However late each sleep comes back, the pause is at least the delay and less than one more
   // step of 200 ms.
   for (milliseconds overshoot : {0ms, 7ms, 199ms}) {
-    Supervision run(std::vector<Attempt>(kGrowingDelays.size(), fails_to_start("e")), overshoot);
+    Supervision run(std::vector<Attempt>(kGrowingDelays.size(), fails_to_resolve("e")), overshoot);
     run.console();
     const std::vector<Timeline::Entry> restarts = run.timeline.restart_lines();
     ASSERT_EQ(restarts.size(), kGrowingDelays.size());
@@ -303,7 +333,7 @@ TEST(SuperviseWith, PausesTheDelayMadeUpToWholeSteps) {
 TEST(SuperviseWith, AStopSetBeforehandWritesNothing) {
   Supervision run({runs(1s)});
   run.stop = true;
-  supervise_with("kassa", run.timeline, run.launcher, run.clock, &run.stop);
+  supervise_with("kassa", run.timeline, run.resolver(), run.launcher, run.clock, &run.stop);
   EXPECT_TRUE(run.timeline.entries.empty());
   EXPECT_TRUE(run.launcher.starts.empty());
 }
@@ -321,7 +351,7 @@ TEST(SuperviseWith, AStopEndsTheChildOnlyWhileItRuns) {
        1000ms,
        {"startar prog ", "(terminated)", "stoppad", "(closed)"}},
       {"during the delay after a start failure",
-       fails_to_start("e"),
+       fails_to_resolve("e"),
        400ms,
        {"kunde inte starta: e", "startar om om 1 s"}},
       {"during the delay after an end",
@@ -329,7 +359,7 @@ TEST(SuperviseWith, AStopEndsTheChildOnlyWhileItRuns) {
        1000ms,
        {"startar prog ", "avslutades: exit code: 0", "(closed)", "startar om om 1 s"}},
       {"as the delay runs out",
-       fails_to_start("e"),
+       fails_to_resolve("e"),
        1000ms,
        {"kunde inte starta: e", "startar om om 1 s"}},
   };
@@ -342,6 +372,16 @@ TEST(SuperviseWith, AStopEndsTheChildOnlyWhileItRuns) {
     // Seen at the next poll of a running child or at the next step of the delay.
     EXPECT_LE(run.clock.elapsed(), c.stop_at + kPollInterval) << c.label;
   }
+}
+
+TEST(SuperviseWith, EachAttemptStartsTheEntryAsResolvedThen) {
+  Supervision run({runs(1s), fails_to_start("gone"), runs(1s)});
+  run.launcher.spec = spec_of_prog({"--port", "8080"});
+  run.console();
+  // The fake launcher checks that it is handed the resolved program and arguments.
+  EXPECT_EQ(run.launcher.starts.size(), 3u);
+  const std::vector<std::string> texts = run.timeline.texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "startar prog --port 8080"), 3) << texts[0];
 }
 
 TEST(StartingMessage, ProgramAndArgumentsJoinedWithSingleBlanks) {

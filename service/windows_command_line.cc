@@ -1,4 +1,4 @@
-#include "windows_command_line.h"
+#include "service/windows_command_line.h"
 
 #include <algorithm>
 #include <cctype>

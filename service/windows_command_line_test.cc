@@ -1,7 +1,7 @@
 // The command line and program lookup a Windows child is started with. The quoting is checked
 // against the standard splitting for real in the black-box tests; these cover the lookup order
 // and the cases a test child cannot show (the program name's own quoting).
-#include "windows_command_line.h"
+#include "service/windows_command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 """Shared machinery for the black-box tests of the built programs.
 
 The same test files run against the Linux build and, under Wine, against the Windows build.
-`kit` hides the difference: it knows where the programs are, how a path looks to them and how to
-start them with a given environment (Wine takes ProgramData and LOCALAPPDATA from its registry,
-so Windows programs are started through the tests' own launcher, pelto-envrun.exe).
+`kit` hides the difference: it knows where the programs are (the kit's in bin/, the test tools
+in test-tools/), how a path looks to them and how to start them with a given environment (Wine
+takes ProgramData and LOCALAPPDATA from its registry, so Windows programs are started through the
+tests' own launcher, pelto-envrun.exe). Both programs' fixtures start everything through it.
 """
 
 import os
@@ -12,7 +13,9 @@ import time
 from pathlib import Path
 
 PLATFORM = os.environ.get("PELTO_PLATFORM", "linux")
-BIN = Path(os.environ.get("PELTO_BIN", Path(__file__).resolve().parent.parent / "build" / PLATFORM / "bin"))
+BUILD = Path(__file__).resolve().parent.parent / "build" / PLATFORM
+BIN = Path(os.environ.get("PELTO_BIN", BUILD / "bin"))
+TOOLS = Path(os.environ.get("PELTO_TOOLS", BUILD / "test-tools"))
 
 # Generous bound for anything that waits for the real programs: a slow machine must not fail a test.
 PATIENCE = 60.0
@@ -45,7 +48,8 @@ class Kit:
 
     def program(self, name):
         """Path of a built program (the kit's or a test tool) on this machine."""
-        return str(BIN / (name + ".exe" if self.windows else name))
+        file_name = name + ".exe" if self.windows else name
+        return str(TOOLS / file_name if (TOOLS / file_name).exists() else BIN / file_name)
 
     def native_path(self, path):
         """A path of this machine as the program under test sees it."""
@@ -57,21 +61,26 @@ class Kit:
     def separator(self):
         return "\\" if self.windows else "/"
 
-    def command(self, name, args=(), env=None, unset=(), no_stdio=False):
-        """Command line that starts program `name` with `args`.
+    def command(self, program, args=(), env=None, unset=(), no_stdio=False, pidfile=None):
+        """Command line that starts `program` (a built program's name, or a path) with `args`.
 
-        env: variables to set for the program; unset: names to remove from its environment.
+        env: variables to set for the program; unset: names to remove from its environment;
+        no_stdio (Windows): no standard handles at all; pidfile (Windows): where the launcher
+        writes the program's Windows process id.
         """
         env = env or {}
+        path = str(program) if isinstance(program, Path) else self.program(program)
         if not self.windows:
-            return [self.program(name), *args]
+            return [path, *args]
         launcher = ["wine", self.program("pelto-envrun")]
         if no_stdio:
             launcher.append("--no-stdio")
+        if pidfile is not None:
+            launcher += ["--pidfile", self.native_path(pidfile)]
         for variable in unset:
             launcher += ["-u", variable]
         launcher += [f"{key}={value}" for key, value in env.items()]
-        return [*launcher, "--", self.native_path(self.program(name)), *args]
+        return [*launcher, "--", self.native_path(path), *args]
 
     def environment(self, env=None, unset=()):
         """Environment of the process that `command` starts."""

@@ -4,10 +4,9 @@
 #include <cerrno>
 #include <csignal>
 
-#include <string>
-#include <vector>
-
-#include "start_up.h"
+#include "common/system.h"
+#include "display/qt/qt_display_system.h"
+#include "display/run_display.h"
 
 namespace {
 
@@ -31,5 +30,6 @@ int main(int argc, char** argv) {
   fill_closed_standard_streams();
   // A reader that went away must not take the display with it.
   std::signal(SIGPIPE, SIG_IGN);
-  return pelto::run_display(std::vector<std::string>(argv, argv + argc));
+  pelto::QtDisplaySystem system;
+  return pelto::run_display(pelto::command_line_arguments(argc, argv), system);
 }

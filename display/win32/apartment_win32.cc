@@ -1,4 +1,4 @@
-#include "apartment_win32.h"
+#include "display/win32/apartment_win32.h"
 
 #include <windows.h>
 

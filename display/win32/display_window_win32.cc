@@ -1,15 +1,15 @@
-#include "display_window_win32.h"
+#include "display/win32/display_window_win32.h"
 
 #include <shellapi.h>
 
 #include <optional>
 
-#include "apartment_win32.h"
-#include "dpi_win32.h"
-#include "drop_target_win32.h"
-#include "fullscreen_win32.h"
-#include "system_error_win32.h"
-#include "text_win32.h"
+#include "common/system.h"
+#include "common/win32/text_win32.h"
+#include "display/win32/apartment_win32.h"
+#include "display/win32/dpi_win32.h"
+#include "display/win32/drop_target_win32.h"
+#include "display/win32/fullscreen_win32.h"
 
 namespace pelto {
 

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "cursor_state.h"
-#include "event_loop.h"
-#include "result.h"
-#include "window_settings.h"
+#include "common/result.h"
+#include "display/cursor_state.h"
+#include "display/event_loop.h"
+#include "display/window_settings.h"
 
 namespace pelto {
 

@@ -1,4 +1,4 @@
-#include "dpi_win32.h"
+#include "display/win32/dpi_win32.h"
 
 #include <cstdint>
 #include <limits>

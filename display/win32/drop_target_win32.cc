@@ -1,4 +1,4 @@
-#include "drop_target_win32.h"
+#include "display/win32/drop_target_win32.h"
 
 #include <ole2.h>
 #include <shellapi.h>

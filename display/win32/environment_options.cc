@@ -1,10 +1,10 @@
-#include "environment_options.h"
+#include "display/win32/environment_options.h"
 
 #include <objbase.h>
 
 #include <cwchar>
 
-#include "com_object.h"
+#include "display/win32/com_object.h"
 
 namespace pelto {
 

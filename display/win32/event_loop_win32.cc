@@ -1,8 +1,7 @@
-#include "event_loop_win32.h"
+#include "display/win32/event_loop_win32.h"
 
-#include "display_window_win32.h"
-#include "platform.h"
-#include "system_error_win32.h"
+#include "common/system.h"
+#include "display/win32/display_window_win32.h"
 
 namespace pelto {
 

@@ -1,9 +1,9 @@
-#include "fullscreen_win32.h"
+#include "display/win32/fullscreen_win32.h"
 
 #include <shobjidl.h>
 #include <wrl/client.h>
 
-#include "apartment_win32.h"
+#include "display/win32/apartment_win32.h"
 
 namespace pelto {
 

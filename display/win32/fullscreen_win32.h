@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "window_settings.h"
+#include "display/window_settings.h"
 
 namespace pelto {
 

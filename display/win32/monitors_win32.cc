@@ -1,10 +1,10 @@
-#include "monitors_win32.h"
+#include "display/win32/monitors_win32.h"
 
 #include <cstdint>
 #include <cwchar>
 #include <string_view>
 
-#include "text_win32.h"
+#include "common/win32/text_win32.h"
 
 namespace pelto {
 

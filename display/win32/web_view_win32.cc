@@ -1,13 +1,13 @@
-#include "web_view_win32.h"
+#include "display/win32/web_view_win32.h"
 
 #include <commctrl.h>
 #include <objbase.h>
 
 #include <cstdio>
 
-#include "completion_handler.h"
-#include "environment_options.h"
-#include "text_win32.h"
+#include "common/win32/text_win32.h"
+#include "display/win32/completion_handler.h"
+#include "display/win32/environment_options.h"
 
 namespace pelto {
 

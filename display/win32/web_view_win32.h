@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "result.h"
+#include "common/result.h"
 #include "webview2.h"
 
 namespace pelto {

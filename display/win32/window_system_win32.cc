@@ -1,10 +1,10 @@
-#include "window_system_win32.h"
+#include "display/win32/window_system_win32.h"
 
-#include "display_window_win32.h"
-#include "dpi_win32.h"
-#include "event_loop_win32.h"
-#include "monitors_win32.h"
-#include "platform.h"
+#include "common/system.h"
+#include "display/win32/display_window_win32.h"
+#include "display/win32/dpi_win32.h"
+#include "display/win32/event_loop_win32.h"
+#include "display/win32/monitors_win32.h"
 
 namespace pelto {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "window_steps.h"
+#include "display/window_steps.h"
 
 namespace pelto {
 

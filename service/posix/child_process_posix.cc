@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "service/child_process.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,9 +8,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "exit_status.h"
-#include "platform.h"
-#include "service_table.h"
+#include "common/system.h"
+#include "service/exit_status.h"
 
 extern char** environ;
 
@@ -90,11 +89,7 @@ class SpawnSetup {
 
 }  // namespace
 
-Result<std::unique_ptr<Child>> start_child(const std::string& entry_name, HostLog& log) {
-  Result<LaunchSpec> resolved = resolve_entry(entry_name);
-  if (!resolved) return Failure{resolved.error()};
-  LaunchSpec& spec = resolved.value();
-
+Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog& log) {
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&setup.actions, log.native(), 1);
@@ -110,13 +105,11 @@ Result<std::unique_ptr<Child>> start_child(const std::string& entry_name, HostLo
   posix_spawnattr_setflags(&setup.attributes,
                            POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  std::vector<std::string> argument_texts{spec.program};
-  argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
+  std::vector<std::string> argument_texts = child_arguments(spec);
   std::vector<std::string> environment_texts = child_environment(spec.extra_environment);
   std::vector<char*> argv = pointers(argument_texts);
   std::vector<char*> envp = pointers(environment_texts);
 
-  log.write_line(starting_message(spec.program, spec.arguments));
   pid_t pid = 0;
   int error = posix_spawnp(&pid, spec.program.c_str(), &setup.actions, &setup.attributes,
                            argv.data(), envp.data());

@@ -1,12 +1,12 @@
-#include "service_control.h"
+#include "service/service_control.h"
 
 #include <systemd/sd-daemon.h>
 #include <cerrno>
 #include <csignal>
 
-#include "platform.h"
-#include "service_status.h"
-#include "supervisor.h"
+#include "common/system.h"
+#include "service/service_status.h"
+#include "service/supervise.h"
 
 namespace pelto {
 

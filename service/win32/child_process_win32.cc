@@ -1,36 +1,20 @@
-#include "child_process.h"
+#include "service/child_process.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cwctype>
 
-#include "exit_status.h"
-#include "folders.h"
-#include "platform.h"
-#include "service_table.h"
-#include "text_win32.h"
-#include "windows_command_line.h"
+#include "common/system.h"
+#include "common/win32/scoped_handle.h"
+#include "common/win32/text_win32.h"
+#include "service/exit_status.h"
+#include "service/folders.h"
+#include "service/windows_command_line.h"
 
 namespace pelto {
 
 namespace {
-
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-  HANDLE* out() { return &handle_; }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 class WindowsChild final : public Child {
  public:
@@ -59,8 +43,8 @@ class WindowsChild final : public Child {
   }
 
  private:
-  Handle process_;
-  Handle thread_;
+  ScopedHandle process_;
+  ScopedHandle thread_;
 };
 
 std::wstring folder_from(UINT (*query)(LPWSTR, UINT)) {
@@ -118,7 +102,7 @@ std::wstring environment_block(const std::pair<std::string, std::string>& extra)
   return result;
 }
 
-Result<Done> inheritable_duplicate(HANDLE source, Handle& target) {
+Result<Done> inheritable_duplicate(HANDLE source, ScopedHandle& target) {
   if (!DuplicateHandle(GetCurrentProcess(), source, GetCurrentProcess(), target.out(), 0, TRUE,
                        DUPLICATE_SAME_ACCESS)) {
     return Failure{system_error_text(GetLastError())};
@@ -128,16 +112,12 @@ Result<Done> inheritable_duplicate(HANDLE source, Handle& target) {
 
 }  // namespace
 
-Result<std::unique_ptr<Child>> start_child(const std::string& entry_name, HostLog& log) {
-  Result<LaunchSpec> resolved = resolve_entry(entry_name);
-  if (!resolved) return Failure{resolved.error()};
-  const LaunchSpec& spec = resolved.value();
-
+Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog& log) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ScopedHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (input.get() == INVALID_HANDLE_VALUE) return Failure{system_error_text(GetLastError())};
-  Handle output, error;
+  ScopedHandle output, error;
   if (Result<Done> done = inheritable_duplicate(log.native(), output); !done)
     return Failure{done.error()};
   if (Result<Done> done = inheritable_duplicate(log.native(), error); !done)
@@ -161,9 +141,7 @@ Result<std::unique_ptr<Child>> start_child(const std::string& entry_name, HostLo
   startup.StartupInfo.hStdError = error.get();
   startup.lpAttributeList = have_list ? attributes : nullptr;
 
-  std::vector<std::string> argument_texts{spec.program};
-  argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
-  std::wstring command_line = to_wide(windows_command_line(argument_texts));
+  std::wstring command_line = to_wide(windows_command_line(child_arguments(spec)));
   std::wstring environment = environment_block(spec.extra_environment);
   std::wstring working_folder = to_wide(spec.working_folder);
   // No console window, and not the host's console: Ctrl+C or closing the console ends only the
@@ -171,7 +149,6 @@ Result<std::unique_ptr<Child>> start_child(const std::string& entry_name, HostLo
   DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
                 (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
 
-  log.write_line(starting_message(spec.program, spec.arguments));
   Result<std::string> program_file = find_program(spec.program, system_program_lookup());
   if (!program_file) return Failure{spec.program + ": " + program_file.error()};
   PROCESS_INFORMATION process = {};

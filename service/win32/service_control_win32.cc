@@ -1,14 +1,14 @@
-#include "service_control.h"
+#include "service/service_control.h"
 
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "service_control_win32.h"
-#include "service_status.h"
-#include "supervisor.h"
-#include "text_win32.h"
+#include "common/win32/text_win32.h"
+#include "service/service_status.h"
+#include "service/supervise.h"
+#include "service/win32/service_control_win32.h"
 
 namespace pelto {
 

@@ -54,18 +54,6 @@ class Display:
     def path(self, path):
         return self.kit.native_path(path)
 
-    def command(self, args, env, unset, no_stdio):
-        program = str(self.program)
-        if not self.kit.windows:
-            return [program, *args]
-        launcher = ["wine", self.kit.program("pelto-envrun")]
-        if no_stdio:
-            launcher.append("--no-stdio")
-        for variable in unset:
-            launcher += ["-u", variable]
-        launcher += [f"{key}={value}" for key, value in env.items()]
-        return [*launcher, "--", self.path(program), *args]
-
     def start(self, *args, env=None, unset=(), no_stdio=False, closed_streams=False, **popen):
         """Starts the program in the test's working folder with LOCALAPPDATA of its own.
 
@@ -84,7 +72,8 @@ class Display:
             assert not self.kit.windows
             popen["stdout"] = popen["stderr"] = None
             popen["preexec_fn"] = lambda: (os.close(1), os.close(2))
-        return subprocess.Popen(self.command(args, environment, unset, no_stdio), env=process_env,
+        return subprocess.Popen(self.kit.command(self.program, args, environment, unset, no_stdio),
+                                env=process_env,
                                 cwd=popen.pop("cwd", self.work), **popen)
 
     def run(self, *args, timeout=PATIENCE, **kwargs):

@@ -3,6 +3,7 @@
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 from pathlib import Path
@@ -25,6 +26,7 @@ class ConsoleHost:
         self.data.mkdir(parents=True)
         self.processes = []
         self.pidfiles = []
+        self.program = "pelto-service"
 
     # services.json -------------------------------------------------------------------------
 
@@ -57,10 +59,8 @@ class ConsoleHost:
         environment = dict(self.environment)
         environment.update(env or {})
         pidfile = self.root / f"host-{len(self.processes)}.pid"
-        launcher = self.kit.command("pelto-service", args, environment, unset)
-        if self.kit.windows:
-            # pelto-envrun writes the host's Windows process id, so that the host can be ended.
-            launcher[2:2] = ["--pidfile", self.kit.native_path(pidfile)]
+        # Under Wine the launcher writes the host's Windows process id, so that it can be ended.
+        launcher = self.kit.command(self.program, args, environment, unset, pidfile=pidfile)
         process = subprocess.Popen(
             launcher,
             env=self.kit.environment(environment, unset),
@@ -77,7 +77,18 @@ class ConsoleHost:
         """Runs pelto-service to its end (for the start-up cases that end by themselves)."""
         environment = dict(self.environment)
         environment.update(env or {})
-        return self.kit.run("pelto-service", args, environment, unset, timeout=timeout)
+        return self.kit.run(self.program, args, environment, unset, timeout=timeout)
+
+    def own_copy(self, *tools):
+        """Later starts use a copy of the host in a folder of the test's own, with copies of the
+        named test tools beside it (where the host's {bin} and program lookup find them)."""
+        folder = self.root / "bin"
+        folder.mkdir(exist_ok=True)
+        for name in ("pelto-service", *tools):
+            source = Path(self.kit.program(name))
+            shutil.copy2(source, folder / source.name)
+        self.program = folder / Path(self.kit.program("pelto-service")).name
+        return folder
 
     def host_pid(self, process):
         """The process id of the host itself (under Wine: its Windows process id)."""

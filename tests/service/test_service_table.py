@@ -15,7 +15,7 @@ def args_line(messages_or_lines):
 
 
 def test_placeholders_are_expanded_in_exe_and_every_string_argument(host, kit):
-    bin_folder = kit.native_path(kit.program("pelto-testchild")).rsplit(kit.separator(), 1)[0]
+    bin_folder = kit.native_path(host.own_copy("pelto-testchild"))
     data = kit.native_path(host.data)
     sep = kit.separator()
     host.write_table({"kassa": {

@@ -96,6 +96,8 @@ def program_lookup_cases():
 
 @pytest.mark.parametrize("program, expected", program_lookup_cases())
 def test_program_lookup_rules(host, program, expected):
+    # A bare name is looked for in the host's own folder first (Windows).
+    host.own_copy("pelto-testchild")
     host.write_table({"kassa": {"exe": program, "args": ["/c", "exit 0"] if program == "cmd" else []}})
     host.start("kassa", "--console")
     messages = host.wait_for_count("startar om om", 1)

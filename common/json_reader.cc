@@ -1,0 +1,203 @@
+#include "common/json_reader.h"
+
+#include <cstddef>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "common/utf8.h"
+
+namespace pelto {
+
+namespace {
+
+// The parser hands no positions to its event handler, so the input tells how far it has been
+// read: each byte records its own end when the parser takes it.
+class TrackedBytes {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  TrackedBytes(const char* at, const char** read_end) : at_(at), read_end_(read_end) {}
+
+  reference operator*() const {
+    *read_end_ = at_ + 1;
+    return *at_;
+  }
+  TrackedBytes& operator++() {
+    ++at_;
+    return *this;
+  }
+  TrackedBytes operator++(int) {
+    TrackedBytes before = *this;
+    ++at_;
+    return before;
+  }
+  bool operator==(const TrackedBytes& other) const { return at_ == other.at_; }
+  bool operator!=(const TrackedBytes& other) const { return at_ != other.at_; }
+
+ private:
+  const char* at_;
+  const char** read_end_;
+};
+
+struct Fault {
+  std::string description;
+  size_t offset;  // of the byte at fault, or the text's size for its end
+};
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A parser message may quote the token it stopped in, which for an unterminated string or a
+// runaway number is the rest of the file; the end of it is what shows the fault.
+std::string shortened_quote(std::string description, std::string_view opening) {
+  constexpr size_t kKeep = 40;
+  size_t start = description.find(opening);
+  if (start == std::string::npos) return description;
+  start += opening.size();
+  size_t stop = description.find("'; expected", start);
+  if (stop == std::string::npos) stop = description.size() - 1;
+  if (stop <= start || stop - start <= kKeep) return description;
+  size_t cut = stop - kKeep;
+  while (cut < stop && (static_cast<unsigned char>(description[cut]) & 0xC0) == 0x80) ++cut;
+  return description.substr(0, start) + "..." + description.substr(cut);
+}
+
+// "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error ..." without
+// the parts that name the library or repeat a position of its own counting.
+std::string description_of(const nlohmann::json::exception& error) {
+  std::string text = error.what();
+  if (text.rfind("[json.exception.", 0) == 0) {
+    size_t bracket = text.find("] ");
+    if (bracket != std::string::npos) text.erase(0, bracket + 2);
+  }
+  if (text.rfind("parse error", 0) == 0) {
+    size_t colon = text.find(": ");
+    if (colon != std::string::npos) text.erase(0, colon + 2);
+  }
+  // A token cut off in the middle of a character would leave a broken sequence behind.
+  return with_replacement_characters(
+      shortened_quote(shortened_quote(text, "last read: '"), "parsing '"));
+}
+
+class Events {
+ public:
+  Events(std::string_view text, JsonHandler& handler) : text_(text), handler_(handler) {}
+
+  const char** read_end() { return &read_end_; }
+  const std::optional<Fault>& fault() const { return fault_; }
+
+  bool null() { return scalar({JsonScalar::Kind::null}, last_read()); }
+  bool boolean(bool value) {
+    JsonScalar scalar_value{JsonScalar::Kind::boolean};
+    scalar_value.boolean = value;
+    return scalar(std::move(scalar_value), last_read());
+  }
+  bool number_integer(std::int64_t value) {
+    JsonScalar scalar_value{JsonScalar::Kind::integer};
+    if (value >= 0) scalar_value.natural = static_cast<std::uint64_t>(value);
+    scalar_value.text = std::to_string(value);
+    return scalar(std::move(scalar_value), number_end());
+  }
+  bool number_unsigned(std::uint64_t value) {
+    JsonScalar scalar_value{JsonScalar::Kind::integer};
+    scalar_value.natural = value;
+    scalar_value.text = std::to_string(value);
+    return scalar(std::move(scalar_value), number_end());
+  }
+  bool number_float(double, const std::string& written) {
+    // Integers beyond 64 bits arrive here too; they are still integers, only out of range.
+    const bool integer = written.find_first_of(".eE") == std::string::npos;
+    JsonScalar scalar_value{integer ? JsonScalar::Kind::integer : JsonScalar::Kind::number};
+    scalar_value.text = written;
+    return scalar(std::move(scalar_value), number_end());
+  }
+  bool string(std::string& value) {
+    JsonScalar scalar_value{JsonScalar::Kind::string};
+    scalar_value.text = std::move(value);
+    return scalar(std::move(scalar_value), last_read());
+  }
+  bool binary(nlohmann::json::binary_t&) { return true; }  // JSON text has no binary values
+
+  bool start_object(std::size_t) { return begin(handler_.begin_object()); }
+  bool key(std::string& name) { return check(handler_.key(name), last_read()); }
+  bool end_object() { return finish(); }
+  bool start_array(std::size_t) { return begin(handler_.begin_array()); }
+  bool end_array() { return finish(); }
+
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::json::exception& error) {
+    // `position` counts the bytes taken, the one at fault included (the end counts as one).
+    fault_ = Fault{description_of(error), position > 0 ? position - 1 : 0};
+    return false;
+  }
+
+ private:
+  size_t read_count() const { return static_cast<size_t>(read_end_ - text_.data()); }
+  size_t last_read() const { return read_count() > 0 ? read_count() - 1 : 0; }
+
+  // A number ends where the parser finds a byte that cannot continue it, so it has taken one
+  // byte past the number, unless the text ended there.
+  size_t number_end() const {
+    const size_t taken = read_count();
+    if (taken == text_.size() && taken > 0 && is_digit(text_[taken - 1])) return taken - 1;
+    return taken >= 2 ? taken - 2 : 0;
+  }
+
+  bool check(std::optional<std::string> fault, size_t offset) {
+    if (!fault) return true;
+    fault_ = Fault{std::move(*fault), offset};
+    return false;
+  }
+  bool scalar(JsonScalar value, size_t offset) { return check(handler_.scalar(value), offset); }
+  bool begin(std::optional<std::string> fault) { return check(std::move(fault), last_read()); }
+  bool finish() { return check(handler_.end(), last_read()); }
+
+  std::string_view text_;
+  JsonHandler& handler_;
+  const char* read_end_ = text_.data();
+  std::optional<Fault> fault_;
+};
+
+// Lines counted from 1 by line feeds, columns from 1 in characters.
+std::string position_text(std::string_view text, size_t offset) {
+  if (offset > text.size()) offset = text.size();
+  size_t line = 1;
+  size_t line_start = 0;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  size_t column = 1;
+  for (size_t i = line_start; i < offset; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+  }
+  return " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+}  // namespace
+
+Result<Done> read_json(std::string_view text, JsonHandler& handler) {
+  // The parser would skip a byte-order mark silently; a file that has one is not plain JSON.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    return Failure{"unexpected byte-order mark" + position_text(text, 0)};
+  }
+  Events events(text, handler);
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  const bool complete = nlohmann::json::sax_parse(TrackedBytes(begin, events.read_end()),
+                                                  TrackedBytes(end, events.read_end()), &events,
+                                                  nlohmann::json::input_format_t::json, true);
+  if (complete) return Done{};
+  if (!events.fault()) return Failure{"unreadable JSON" + position_text(text, text.size())};
+  return Failure{events.fault()->description + position_text(text, events.fault()->offset)};
+}
+
+}  // namespace pelto

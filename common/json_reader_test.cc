@@ -1,0 +1,125 @@
+#include "common/json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pelto {
+namespace {
+
+// Takes every event as a line of text, and refuses the one named by `refuse`.
+class Recorder final : public JsonHandler {
+ public:
+  std::vector<std::string> events;
+  std::string refuse;
+
+  std::optional<std::string> scalar(const JsonScalar& value) override {
+    static const char* const kKinds[] = {"null", "boolean", "integer", "number", "string"};
+    std::string event = std::string(kKinds[static_cast<int>(value.kind)]) + " " + value.text;
+    if (value.kind == JsonScalar::Kind::boolean) event += value.boolean ? "true" : "false";
+    if (value.natural) event += " =" + std::to_string(*value.natural);
+    return take(event);
+  }
+  std::optional<std::string> begin_object() override { return take("{"); }
+  std::optional<std::string> key(const std::string& name) override { return take("key " + name); }
+  std::optional<std::string> begin_array() override { return take("["); }
+  std::optional<std::string> end() override { return take("end"); }
+
+ private:
+  std::optional<std::string> take(const std::string& event) {
+    events.push_back(event);
+    if (event == refuse) return "refused " + event;
+    return std::nullopt;
+  }
+};
+
+std::string fault(const std::string& text, const std::string& refuse = "") {
+  Recorder recorder;
+  recorder.refuse = refuse;
+  Result<Done> outcome = read_json(text, recorder);
+  return outcome ? "(no fault)" : outcome.error();
+}
+
+TEST(ReadJson, HandsOverTheEventsInOrder) {
+  Recorder recorder;
+  ASSERT_TRUE(read_json(
+      R"( {"a": [1, -2, 1.5, 18446744073709551616, "x\n", null, true], "b": {}} )", recorder));
+  const std::vector<std::string> expected = {"{",
+                                             "key a",
+                                             "[",
+                                             "integer 1 =1",
+                                             "integer -2",
+                                             "number 1.5",
+                                             "integer 18446744073709551616",
+                                             "string x\n",
+                                             "null ",
+                                             "boolean true",
+                                             "end",
+                                             "key b",
+                                             "{",
+                                             "end",
+                                             "end"};
+  EXPECT_EQ(recorder.events, expected);
+}
+
+TEST(ReadJson, AHandlersFaultIsPlacedAtTheEventThatCausedIt) {
+  struct Case {
+    std::string text, refuse, fault;
+  };
+  const std::vector<Case> cases = {
+      {R"({"port": 81})", "key port", "refused key port at line 1 column 7"},
+      {"{\n  \"port\": 81}", "integer 81 =81", "refused integer 81 =81 at line 2 column 12"},
+      {"[true]", "boolean true", "refused boolean true at line 1 column 5"},
+      {"[[]]", "[", "refused [ at line 1 column 1"},
+      // Columns count characters: the string ends in the 13th, its 16th byte.
+      {"{\"h\u00f6st\": \"\u00e5\u00e4\"}", "string \u00e5\u00e4",
+       "refused string \u00e5\u00e4 at line 1 column 13"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fault(c.text, c.refuse), c.fault) << c.text;
+}
+
+TEST(ReadJson, SyntaxFaultsCarryThePosition) {
+  struct Case {
+    std::string text;
+    const char* position;
+  };
+  const Case cases[] = {
+      {"", " at line 1 column 1"},
+      {"  \n ", " at line 2 column 2"},
+      {"\xEF\xBB\xBF{}", " at line 1 column 1"},
+      {"{} x", " at line 1 column 4"},
+      {"{}{}", " at line 1 column 3"},
+      {"{\"port\": 1,}", " at line 1 column 12"},
+      {"{\"h\u00f6st\": tru }", " at line 1 column 13"},  // columns count characters
+      {"{\"port\": 01}", " at line 1 column 11"},
+      {"{\"port\": +1}", " at line 1 column 10"},
+      {"{\"port\": NaN}", " at line 1 column 10"},
+      {"{\"scale\": 1e400}", " at line 1 column 15"},
+      {"// note\n{}", " at line 1 column 1"},
+      {"{\"a\": \"\\ud800\"}", " at line 1 column 14"},
+      {"{\"a\": \"x\ty\"}", " at line 1 column 9"},
+      {"{'port': 1}", " at line 1 column 2"},
+      {"{\"port\": 1", " at line 1 column 11"},
+  };
+  for (const Case& c : cases) {
+    const std::string description = fault(c.text);
+    EXPECT_TRUE(description.ends_with(c.position)) << c.text << "\n" << description;
+    EXPECT_EQ(description.find("json.exception"), std::string::npos) << description;
+  }
+}
+
+TEST(ReadJson, EndOfInputAndAByteOrderMarkAreNamed) {
+  EXPECT_NE(fault("").find("unexpected end of input"), std::string::npos);
+  EXPECT_EQ(fault("\xEF\xBB\xBF{}"), "unexpected byte-order mark at line 1 column 1");
+}
+
+TEST(ReadJson, RunawayTokensAreShortenedInFaults) {
+  const std::string text = "{\"host\": \"" + std::string(1'000'000, 'a');
+  const std::string description = fault(text);
+  EXPECT_LT(description.size(), 300u) << description.substr(0, 300);
+  EXPECT_TRUE(description.ends_with(" at line 1 column 1000011")) << description;
+}
+
+}  // namespace
+}  // namespace pelto

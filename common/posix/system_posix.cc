@@ -1,0 +1,152 @@
+#include "common/system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pelto {
+
+namespace {
+
+std::string errno_text(int code) {
+  return system_error_text(static_cast<std::uint32_t>(code));
+}
+
+// The whole file, or the errno of the failure.
+Result<std::string> read_whole_file(const std::string& path, int& error) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return Failure{errno_text(error)};
+  }
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      close(fd);
+      return Failure{errno_text(error)};
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return content;
+}
+
+}  // namespace
+
+std::optional<std::string> environment_variable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> own_program_path() {
+  std::string buffer(4096, '\0');
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return std::nullopt;
+  buffer.resize(static_cast<size_t>(n));
+  return buffer;
+}
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+std::string system_error_text(std::uint32_t code) {
+  return std::string(std::strerror(static_cast<int>(code))) + " (os error " + std::to_string(code) +
+         ")";
+}
+
+Result<std::string> read_file(const std::string& path) {
+  int error = 0;
+  return read_whole_file(path, error);
+}
+
+Result<std::optional<std::string>> read_file_if_present(const std::string& path) {
+  int error = 0;
+  Result<std::string> content = read_whole_file(path, error);
+  if (content) return std::optional<std::string>(std::move(content.value()));
+  if (error == ENOENT) return std::optional<std::string>();
+  return Failure{content.error()};
+}
+
+bool path_exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+std::optional<std::uint64_t> file_size(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool rename_replacing(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void create_folders(const std::string& path) {
+  // Not writable by others whatever the umask: the machine-wide data folder holds what the
+  // service host starts.
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+  }
+}
+
+Result<NativeFile> open_for_appending(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return Failure{errno_text(errno)};
+  // Keep the file off descriptors 0 to 2 (a program started with closed standard streams), so
+  // that nothing meant for a standard stream lands in it, and a child gets fresh duplicates.
+  if (fd < 3) {
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int error = errno;
+    close(fd);
+    if (moved < 0) return Failure{errno_text(error)};
+    fd = moved;
+  }
+  return fd;
+}
+
+void close_file(NativeFile file) {
+  if (file >= 0) close(file);
+}
+
+void write_all(NativeFile file, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(file, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void write_standard_output(std::string_view text) {
+  write_all(1, text);
+}
+
+void write_standard_error(std::string_view text) {
+  write_all(2, text);
+}
+
+std::tm local_time_now() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+void end_process(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+}  // namespace pelto

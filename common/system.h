@@ -1,0 +1,75 @@
+// The thin layer over the operating system that both programs share: environment, the program's
+// own path, files, folders, standard streams and the system's error texts. Implemented in
+// posix/system_posix.cc and win32/system_win32.cc; everything above it is portable.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace pelto {
+
+#ifdef _WIN32
+using NativeFile = void*;  // HANDLE
+#else
+using NativeFile = int;
+#endif
+
+// The value of an environment variable, or nothing when it is not set. On Linux the bytes as
+// they are (a path that is not UTF-8 must still name its folder); UTF-8 on Windows.
+std::optional<std::string> environment_variable(const std::string& name);
+
+// Full path of the running program, or nothing when the system cannot tell.
+std::optional<std::string> own_program_path();
+
+// The command-line arguments, program name first (UTF-8 on Windows, whatever argv holds).
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// The system's description of an error code in the form "{} (os error {})".
+std::string system_error_text(std::uint32_t code);
+
+// The whole content of a file, or "{} (os error {})" with the system's text and code.
+Result<std::string> read_file(const std::string& path);
+
+// The same, but nothing when the file, or a folder on its path, does not exist.
+Result<std::optional<std::string>> read_file_if_present(const std::string& path);
+
+// Whether the path names any kind of entry.
+bool path_exists(const std::string& path);
+
+// Size of the file, nothing when it cannot be queried.
+std::optional<std::uint64_t> file_size(const std::string& path);
+
+// Renames `from` to `to`, replacing `to`; false when that failed.
+bool rename_replacing(const std::string& from, const std::string& to);
+
+// Creates the folder and every missing folder above it; failures are left to show later.
+void create_folders(const std::string& path);
+
+// Opens a file for appending only, creating it and never truncating it; others may read, write,
+// rename and delete it meanwhile. The failure is "{} (os error {})".
+Result<NativeFile> open_for_appending(const std::string& path);
+
+void close_file(NativeFile file);
+
+// Writes the whole text to an open file, stopping at the first error (which is not reported:
+// every caller goes on without the text).
+void write_all(NativeFile file, std::string_view text);
+
+// Missing or broken standard streams are ignored.
+void write_standard_output(std::string_view text);
+void write_standard_error(std::string_view text);
+
+// The current time in the machine's time zone.
+std::tm local_time_now();
+
+// Ends the process at once with `code`, standard output flushed first; no clean-up of the
+// program's own runs.
+[[noreturn]] void end_process(int code);
+
+}  // namespace pelto

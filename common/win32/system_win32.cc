@@ -1,0 +1,205 @@
+#include "common/system.h"
+
+#include <windows.h>
+
+#include <shellapi.h>  // after windows.h, which it needs
+
+#include <cstdio>
+
+#include "common/win32/scoped_handle.h"
+#include "common/win32/text_win32.h"
+
+namespace pelto {
+
+namespace {
+
+// The ways in which Windows says that a file is not there: the file, a folder on its path, the
+// drive or the network path.
+bool means_missing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_DRIVE || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
+}
+
+// The whole file, or the system error code of the failure.
+Result<std::string> read_whole_file(const std::string& path, DWORD& error) {
+  ScopedHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    error = GetLastError();
+    return Failure{system_error_text(error)};
+  }
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      error = GetLastError();
+      return Failure{system_error_text(error)};
+    }
+    if (got == 0) break;
+    content.append(buffer, got);
+  }
+  return content;
+}
+
+void write_standard_stream(DWORD which, std::string_view text) {
+  // A program of the GUI subsystem normally has no standard handles at all.
+  HANDLE stream = GetStdHandle(which);
+  if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  if (GetConsoleMode(stream, &mode)) {
+    // A console shows UTF-16 right whatever its code page; files and pipes get UTF-8.
+    std::wstring wide = to_wide(text);
+    DWORD written = 0;
+    WriteConsoleW(stream, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  write_all(stream, text);
+}
+
+}  // namespace
+
+std::optional<std::string> environment_variable(const std::string& name) {
+  const std::wstring wide_name = to_wide(name);
+  std::wstring value(256, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    DWORD n =
+        GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) {
+      // Zero is both "not set" and "set to the empty text".
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (n < value.size()) {
+      value.resize(n);
+      return to_utf8(value);
+    }
+    value.resize(n);
+  }
+}
+
+std::optional<std::string> own_program_path() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return std::nullopt;
+    if (n < path.size()) {
+      path.resize(n);
+      return to_utf8(path);
+    }
+    if (path.size() >= 32768) return std::nullopt;
+    path.resize(path.size() * 2);
+  }
+}
+
+std::vector<std::string> command_line_arguments(int, char**) {
+  // The narrow argv of the C runtime is in the ANSI code page; take the wide command line.
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return args;
+  for (int i = 0; i < count; ++i) args.push_back(to_utf8(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+std::string system_error_text(std::uint32_t code) {
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  std::wstring message = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : L"unknown error";
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!message.empty() &&
+         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+    message.pop_back();
+  }
+  return to_utf8(message) + " (os error " + std::to_string(code) + ")";
+}
+
+Result<std::string> read_file(const std::string& path) {
+  DWORD error = 0;
+  return read_whole_file(path, error);
+}
+
+Result<std::optional<std::string>> read_file_if_present(const std::string& path) {
+  DWORD error = 0;
+  Result<std::string> content = read_whole_file(path, error);
+  if (content) return std::optional<std::string>(std::move(content.value()));
+  if (means_missing(error)) return std::optional<std::string>();
+  return Failure{content.error()};
+}
+
+bool path_exists(const std::string& path) {
+  return GetFileAttributesW(to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::uint64_t> file_size(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!GetFileAttributesExW(to_wide(path).c_str(), GetFileExInfoStandard, &info)) {
+    return std::nullopt;
+  }
+  return (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+}
+
+bool rename_replacing(const std::string& from, const std::string& to) {
+  return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+void create_folders(const std::string& path) {
+  const std::wstring folder = to_wide(path);
+  for (size_t i = 1; i <= folder.size(); ++i) {
+    if (i == folder.size() || folder[i] == L'\\' || folder[i] == L'/') {
+      CreateDirectoryW(folder.substr(0, i).c_str(), nullptr);
+    }
+  }
+}
+
+Result<NativeFile> open_for_appending(const std::string& path) {
+  // Append-only access, and full sharing so that the file can be viewed, copied, renamed or
+  // removed while it is open, and another process may append at the same time.
+  HANDLE handle = CreateFileW(to_wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Failure{system_error_text(GetLastError())};
+  return handle;
+}
+
+void close_file(NativeFile file) {
+  if (file != nullptr && file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+void write_all(NativeFile file, std::string_view text) {
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
+
+void write_standard_output(std::string_view text) {
+  write_standard_stream(STD_OUTPUT_HANDLE, text);
+}
+
+void write_standard_error(std::string_view text) {
+  write_standard_stream(STD_ERROR_HANDLE, text);
+}
+
+std::tm local_time_now() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_s(&local, &now);
+  return local;
+}
+
+void end_process(int code) {
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(code));
+}
+
+}  // namespace pelto

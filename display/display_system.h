@@ -1,0 +1,37 @@
+// Everything the display's start-up needs from the system it runs on, as one interface: the
+// platform library implements it (win32/, qt/), the unit tests drive run_display with a fake.
+// The window and the web view add their own methods here as they arrive.
+#pragma once
+
+#include <string>
+
+#include "display/load_display_config.h"
+#include "display/user_data_folder.h"
+
+namespace pelto {
+
+class DisplaySystem {
+ public:
+  virtual ~DisplaySystem() = default;
+
+  // The diagnostic lines; a missing or broken stream is ignored.
+  virtual void write_standard_output(const std::string& text) = 0;
+  virtual void write_standard_error(const std::string& text) = 0;
+
+  // Where display.json is looked for and how it is read.
+  virtual ConfigFiles config_files() = 0;
+
+  // What the user data folder is made of.
+  virtual UserFolderFacts user_folder_facts() = 0;
+
+  // The fatal report's effects. Each one tolerates failure: the report must reach its end.
+  virtual void create_folders(const std::string& path) = 0;
+  virtual void append_to_file(const std::string& path, const std::string& text) = 0;
+  // Shows the error box (caption "PELTO") and waits until it is dismissed; without a desktop to
+  // show it on, returns at once.
+  virtual void show_error_box(const std::string& text) = 0;
+  // Ends the process at once, standard output flushed first; no clean-up of the program runs.
+  [[noreturn]] virtual void end_process(int code) = 0;
+};
+
+}  // namespace pelto

@@ -1,0 +1,47 @@
+#include "display/native_display_system.h"
+
+#include "common/path.h"
+#include "common/system.h"
+
+namespace pelto {
+
+void NativeDisplaySystem::write_standard_output(const std::string& text) {
+  pelto::write_standard_output(text);
+}
+
+void NativeDisplaySystem::write_standard_error(const std::string& text) {
+  pelto::write_standard_error(text);
+}
+
+ConfigFiles NativeDisplaySystem::config_files() {
+  ConfigFiles files;
+  files.style = kNativePathStyle;
+  if (std::optional<std::string> program = own_program_path()) {
+    files.program_folder = parent_folder(*program);
+  }
+  files.exists = path_exists;
+  files.read = read_file_if_present;
+  return files;
+}
+
+UserFolderFacts NativeDisplaySystem::user_folder_facts() {
+  UserFolderFacts facts;
+  facts.local_app_data = environment_variable("LOCALAPPDATA");
+  facts.home = environment_variable("HOME");
+  facts.temporary_folder = [this] { return temporary_folder(); };
+  facts.style = kNativePathStyle;
+  return facts;
+}
+
+void NativeDisplaySystem::create_folders(const std::string& path) {
+  pelto::create_folders(path);
+}
+
+void NativeDisplaySystem::append_to_file(const std::string& path, const std::string& text) {
+  Result<NativeFile> file = open_for_appending(path);
+  if (!file) return;
+  write_all(file.value(), text);
+  close_file(file.value());
+}
+
+}  // namespace pelto

@@ -1,0 +1,25 @@
+// The part of DisplaySystem that the shared system layer serves alike on every system; the
+// platform libraries add the message box, the end of the process and the temporary folder.
+#pragma once
+
+#include <string>
+
+#include "display/display_system.h"
+
+namespace pelto {
+
+class NativeDisplaySystem : public DisplaySystem {
+ public:
+  void write_standard_output(const std::string& text) override;
+  void write_standard_error(const std::string& text) override;
+  ConfigFiles config_files() override;
+  UserFolderFacts user_folder_facts() override;
+  void create_folders(const std::string& path) override;
+  void append_to_file(const std::string& path, const std::string& text) override;
+
+ protected:
+  // The system's folder for temporary files.
+  virtual std::string temporary_folder() = 0;
+};
+
+}  // namespace pelto

@@ -1,0 +1,17 @@
+// The display's system on Linux: the shared system layer, with Qt for the message box.
+#pragma once
+
+#include "display/native_display_system.h"
+
+namespace pelto {
+
+class QtDisplaySystem final : public NativeDisplaySystem {
+ public:
+  void show_error_box(const std::string& text) override;
+  [[noreturn]] void end_process(int code) override;
+
+ protected:
+  std::string temporary_folder() override;
+};
+
+}  // namespace pelto

@@ -1,0 +1,19 @@
+// The display's start-up flow, from the command line to the running window, in a fixed order.
+// Every failure ends in the fatal report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "display/display_system.h"
+#include "display/window_steps.h"
+
+namespace pelto {
+
+// `arguments` starts with the program itself. With a window system the window's event loop ends
+// the process; without one (a platform whose window does not exist yet) start-up ends after the
+// page address, returning the exit code.
+int run_display(const std::vector<std::string>& arguments, DisplaySystem& system,
+                WindowSystem* windows = nullptr);
+
+}  // namespace pelto

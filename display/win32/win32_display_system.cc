@@ -1,0 +1,35 @@
+#include "display/win32/win32_display_system.h"
+
+#include <windows.h>
+
+#include "common/system.h"
+#include "common/win32/text_win32.h"
+
+namespace pelto {
+
+void Win32DisplaySystem::show_error_box(const std::string& text) {
+  // Without an interactive desktop the call fails at once, which is all there is to do then.
+  MessageBoxW(nullptr, to_wide(text).c_str(), L"PELTO", MB_OK | MB_ICONERROR);
+}
+
+void Win32DisplaySystem::end_process(int code) {
+  pelto::end_process(code);
+}
+
+std::string Win32DisplaySystem::temporary_folder() {
+  // GetTempPath2W is the newer call (Windows 11, later updates of 10); older systems have only
+  // GetTempPathW.
+  using GetTempPathCall = DWORD(WINAPI*)(DWORD, LPWSTR);
+  GetTempPathCall get_temp_path = GetTempPathW;
+  if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
+    if (FARPROC newer = GetProcAddress(kernel, "GetTempPath2W")) {
+      get_temp_path = reinterpret_cast<GetTempPathCall>(reinterpret_cast<void*>(newer));
+    }
+  }
+  wchar_t buffer[MAX_PATH + 2];
+  DWORD n = get_temp_path(MAX_PATH + 1, buffer);
+  if (n == 0 || n > MAX_PATH + 1) return ".";
+  return to_utf8(std::wstring_view(buffer, n));
+}
+
+}  // namespace pelto

@@ -1,0 +1,17 @@
+// The display's system on Windows: the shared system layer, with MessageBoxW for the box.
+#pragma once
+
+#include "display/native_display_system.h"
+
+namespace pelto {
+
+class Win32DisplaySystem final : public NativeDisplaySystem {
+ public:
+  void show_error_box(const std::string& text) override;
+  [[noreturn]] void end_process(int code) override;
+
+ protected:
+  std::string temporary_folder() override;
+};
+
+}  // namespace pelto
