@@ -4,7 +4,6 @@ exit code 1."""
 import os
 import subprocess
 import time
-from pathlib import Path
 
 import pytest
 
