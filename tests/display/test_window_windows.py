@@ -250,9 +250,11 @@ def test_a_file_dropped_on_the_window_is_taken_as_a_copy_and_ignored(start_displ
     pointer_to(xvfb, 300, 300)
     receipt = display.root / "kvitto.txt"
     receipt.write_text("1 kaffe")
-    # Offered for copying and for moving: a move would have the source delete the file.
-    result = inspector.run("drop-file", display.path(receipt))
-    assert json.loads(result.stdout)["effect"] == 1, "DROPEFFECT_COPY"
+    # DROPEFFECT_COPY 1, MOVE 2, LINK 4. Taken as a copy whenever the source allows one, and
+    # never as a move: that would have the source delete the file.
+    for allowed, taken in [(1 | 2 | 4, 1), (2, 0), (4, 0), (2 | 4, 0)]:
+        result = inspector.run("drop-file", display.path(receipt), str(allowed))
+        assert json.loads(result.stdout)["effect"] == taken, f"allowed {allowed}"
     assert receipt.read_text() == "1 kaffe"
     assert running.alive() and inspector.describe()["window"] == running.window["window"]
     inspector.run("post-close")

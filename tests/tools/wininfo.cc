@@ -9,8 +9,10 @@
 //   pelto-wininfo cursor             whether the pointer shows, and where it is, in JSON
 //   pelto-wininfo resize-client TITLE W H
 //                                    the window resized (as by the user) to a client area of W x H
-//   pelto-wininfo drop-file PATH     PATH dragged with OLE and dropped where the pointer is; prints
-//                                    the effect the target chose (1 copy, 2 move, 0 none, ...)
+//   pelto-wininfo drop-file PATH [ALLOWED]
+//                                    PATH dragged with OLE and dropped where the pointer is, the
+//                                    source allowing the DROPEFFECT bits ALLOWED (default: copy,
+//                                    move and link); prints the effect the target chose
 //   pelto-wininfo dpi-changed TITLE DPI LEFT TOP RIGHT BOTTOM
 //                                    WM_DPICHANGED as the system sends it, with the suggested
 //                                    rectangle in the window's own process
@@ -203,13 +205,12 @@ class DropAtOnce final : public IDropSource {
   HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 };
 
-int drop_file(const wchar_t* path) {
+int drop_file(const wchar_t* path, DWORD allowed) {
   if (FAILED(OleInitialize(nullptr))) return 4;
   FileData data(path);
   DropAtOnce source;
   DWORD effect = DROPEFFECT_NONE;
-  const HRESULT result =
-      DoDragDrop(&data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &effect);
+  const HRESULT result = DoDragDrop(&data, &source, allowed, &effect);
   std::printf("{\"result\": %ld, \"effect\": %lu}\n", static_cast<long>(result), effect);
   return 0;
 }
@@ -232,7 +233,10 @@ int wmain(int argc, wchar_t** argv) {
                 cursor.ptScreenPos.y);
     return 0;
   }
-  if (command == L"drop-file" && argc > 2) return drop_file(argv[2]);
+  if (command == L"drop-file" && argc > 2) {
+    const DWORD every = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    return drop_file(argv[2], argc > 3 ? static_cast<DWORD>(_wtoi(argv[3])) : every);
+  }
   if (command == L"monitors") {
     bool first = true;
     std::printf("[");
