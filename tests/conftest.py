@@ -6,7 +6,7 @@ from pathlib import Path
 
 import pytest
 
-from pelto_testing import PLATFORM, Kit
+from pelto_testing import PLATFORM, Kit, x_server
 
 WINE_SCRIPTS = Path(__file__).resolve().parent / "wine"
 
@@ -15,26 +15,11 @@ WINE_SCRIPTS = Path(__file__).resolve().parent / "wine"
 def kit():
     return Kit(PLATFORM)
 
-
 @pytest.fixture(scope="session")
 def xvfb():
     """A private X server for the whole test file; yields its DISPLAY value."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,),
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-    )
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        server.kill()
-        pytest.fail("Xvfb did not start")
-    yield ":" + number
-    server.terminate()
-    server.wait(timeout=30)
+    with x_server() as name:
+        yield name
 
 
 @pytest.fixture(scope="session")

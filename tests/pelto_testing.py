@@ -7,6 +7,7 @@ takes ProgramData and LOCALAPPDATA from its registry, so Windows programs are st
 tests' own launcher, pelto-envrun.exe). Both programs' fixtures start everything through it.
 """
 
+import contextlib
 import os
 import subprocess
 import time
@@ -114,3 +115,26 @@ class Kit:
         )
 
 
+@contextlib.contextmanager
+def x_server(size="1280x1024"):
+    """A private X server; yields its DISPLAY value."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp",
+         # Without a client the server would reset, the pointer going back to the middle.
+         "-noreset"],
+        pass_fds=(write_end,),
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        server.kill()
+        raise AssertionError("Xvfb did not start")
+    try:
+        yield ":" + number
+    finally:
+        server.terminate()
+        server.wait(timeout=30)

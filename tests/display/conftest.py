@@ -6,16 +6,19 @@ touching the shared build folder. No run may reach a real display unless a test 
 the box of a fatal report would wait for a click that never comes.
 """
 
+import contextlib
 import os
 import shutil
 import subprocess
+import threading
 from pathlib import Path
 
 import pytest
 
-from pelto_testing import PATIENCE
+from pelto_testing import PATIENCE, wait_for
 
 ADDRESS_PREFIX = "pelto display -> "
+MONITOR_PREFIX = "skärm: "
 DEFAULT_ADDRESS = "http://127.0.0.1:8090/customer"
 
 
@@ -87,22 +90,55 @@ class Display:
         return subprocess.CompletedProcess(process.args, process.returncode, stdout or b"",
                                            stderr or b"")
 
+    def open(self, *args, env=None, **kwargs):
+        """Runs the program as far as its window, for what start-up prints before it.
+
+        On Linux the window opens on Qt's offscreen platform, asked for explicitly, where nobody
+        can close it: the process is ended once it has reported its monitor (`ended_by_test` on
+        the result). On Windows, without a desktop, the run ends in the window's fatal report."""
+        if self.kit.windows:
+            return self.run(*args, env=env, **kwargs)
+        environment = dict(env or {})
+        environment.setdefault("QT_QPA_PLATFORM", "offscreen")
+        process = self.start(*args, env=environment, **kwargs)
+        lines = []
+
+        def read_to_the_monitor_line():
+            for line in process.stdout:
+                lines.append(line)
+                if line.decode(errors="replace").startswith(MONITOR_PREFIX):
+                    return
+
+        reader = threading.Thread(target=read_to_the_monitor_line, daemon=True)
+        reader.start()
+        reader.join(PATIENCE)
+        ended_by_test = process.poll() is None
+        if ended_by_test:
+            process.kill()
+        stdout, stderr = process.communicate(timeout=PATIENCE)
+        reader.join(PATIENCE)
+        result = subprocess.CompletedProcess(process.args, process.returncode,
+                                             b"".join(lines) + (stdout or b""), stderr or b"")
+        result.ended_by_test = ended_by_test
+        return result
+
     def address_of(self, result):
-        """The page address that a start printed, checking the line's form.
+        """The page address that a start printed, checking the lines' form: the address, then
+        the monitor report of the window step.
 
         These runs have no desktop. On Windows the start goes on past the address to the monitor
-        line and the window, which cannot be created there: that ends in its fatal report."""
+        line and the window, which cannot be created there: that ends in its fatal report. On
+        Linux the window opened on the offscreen platform (see `open`)."""
         text = result.stdout.decode()
         first, _, rest = text.partition("\n")
         assert first.startswith(ADDRESS_PREFIX), text
+        assert rest.startswith(MONITOR_PREFIX) and rest.count("\n") == 1, text
         if self.kit.windows:
-            assert rest.startswith("skärm: ") and rest.count("\n") == 1, text
             assert self.fatal_report_of_the_window(result)
             assert result.stderr.decode() == self.log_text()
         else:
-            assert result.returncode == 0, result.stderr.decode()
+            assert result.ended_by_test, "the window opened and waited"
             assert result.stderr == b""
-            assert rest == "", text
         return first[len(ADDRESS_PREFIX):]
 
     def fatal_report_of_the_window(self, result):
@@ -125,3 +161,59 @@ class Display:
 @pytest.fixture
 def display(kit, tmp_path):
     return Display(kit, tmp_path)
+
+
+class XSession:
+    """An X server of the test file's own, optionally with a window manager, and what the tests
+    read from it about the display window."""
+
+    def __init__(self, kit, name, managed=False):
+        self.kit = kit
+        self.name = name
+        self.managed = managed
+        self.env = {**os.environ, "DISPLAY": name}
+
+    def x(self, *command, check=True):
+        return subprocess.run(command, env=self.env, capture_output=True, check=check,
+                              timeout=PATIENCE).stdout.decode()
+
+    def find_window(self, title="^pelto$"):
+        """The id of the mapped window titled "pelto", waiting until there is one."""
+        return int(self.x("xdotool", "search", "--sync", "--onlyvisible", "--name", title).split()[-1])
+
+    def geometry(self, window):
+        """The client area and the outer frame, as (x, y, width, height) each."""
+        values = [int(v) for v in self.x(self.kit.program("pelto-xprobe"), "geometry", str(window)).split()]
+        return tuple(values[:4]), tuple(values[4:])
+
+    def close(self, window):
+        """A window manager's close request (WM_DELETE_WINDOW)."""
+        self.x(self.kit.program("pelto-xprobe"), "close", str(window))
+
+    def cursor(self):
+        """"blank" or "visible WxH": the pointer's image where it is now."""
+        return self.x(self.kit.program("pelto-xprobe"), "cursor").strip()
+
+    def move_pointer(self, x, y):
+        self.x("xdotool", "mousemove", "--sync", str(x), str(y))
+
+    def screenshot(self, path):
+        self.x("import", "-display", self.name, "-window", "root", str(path))
+        assert path.stat().st_size > 0
+
+
+@contextlib.contextmanager
+def window_manager(name):
+    """Openbox on the X server `name`, managing every window mapped from now on."""
+    env = {**os.environ, "DISPLAY": name}
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Openbox announces itself on the root window once it manages the screen.
+    wait_for(lambda: "window id" in subprocess.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+        text=True).stdout, what="openbox to start")
+    try:
+        yield manager
+    finally:
+        manager.terminate()
+        manager.wait(timeout=PATIENCE)

@@ -5,7 +5,8 @@ from pathlib import Path
 
 import pytest
 
-from conftest import DEFAULT_ADDRESS
+from conftest import DEFAULT_ADDRESS, XSession
+from pelto_testing import PATIENCE
 
 
 def write(path, content):
@@ -14,7 +15,7 @@ def write(path, content):
 
 
 def test_without_arguments_or_files_the_default_address_is_printed(display):
-    assert display.address_of(display.run()) == DEFAULT_ADDRESS
+    assert display.address_of(display.open()) == DEFAULT_ADDRESS
     if not display.kit.windows:  # on Windows: test_window_windows.py, on a desktop
         assert not display.local_app_data.exists(), "a start that succeeds leaves no trace"
 
@@ -38,19 +39,19 @@ def test_the_config_path_is_the_argument_after_the_first_config(display, args, e
     }
     write(display.work / "display.json", '{"port": 3}')
     args = [arg.format(**paths) for arg in args]
-    assert display.address_of(display.run(*args)) == f"http://127.0.0.1:{expected_port}/customer"
+    assert display.address_of(display.open(*args)) == f"http://127.0.0.1:{expected_port}/customer"
 
 
 def test_a_path_that_looks_like_an_option_is_taken_as_the_path(display):
     write(display.work / "--fullscreen", '{"port": 4}')
-    assert display.address_of(display.run("--config", "--fullscreen")) == "http://127.0.0.1:4/customer"
+    assert display.address_of(display.open("--config", "--fullscreen")) == "http://127.0.0.1:4/customer"
 
 
 def test_a_path_with_spaces_and_non_ascii_letters_reaches_the_program_whole(display):
     folder = display.root / "kassa två"
     folder.mkdir()
     write(folder / "kund ö.json", '{"panel": "ö"}')
-    result = display.run("--config", display.path(folder / "kund ö.json"))
+    result = display.open("--config", display.path(folder / "kund ö.json"))
     assert display.address_of(result) == DEFAULT_ADDRESS + "?panel=%C3%B6"
 
 
@@ -59,7 +60,7 @@ def test_config_as_the_last_argument_is_fatal(display):
 
 
 def test_a_config_path_that_does_not_exist_gives_the_defaults(display):
-    result = display.run("--config", display.path(display.root / "saknas" / "kund.json"))
+    result = display.open("--config", display.path(display.root / "saknas" / "kund.json"))
     assert display.address_of(result) == DEFAULT_ADDRESS
 
 
@@ -67,7 +68,7 @@ def test_a_relative_config_path_is_read_from_the_working_folder(display):
     (display.work / "sub").mkdir()
     write(display.work / "sub" / "kund.json", '{"host": "kassa"}')
     relative = "sub\\kund.json" if display.kit.windows else "sub/kund.json"
-    assert display.address_of(display.run("--config", relative)) == "http://kassa:8090/customer"
+    assert display.address_of(display.open("--config", relative)) == "http://kassa:8090/customer"
 
 
 class TestLookupOrder:
@@ -75,12 +76,12 @@ class TestLookupOrder:
         program_folder = display.own_copy()
         write(program_folder / "display.json", '{"port": 1}')
         write(display.work / "display.json", '{"port": 2}')
-        assert display.address_of(display.run()) == "http://127.0.0.1:1/customer"
+        assert display.address_of(display.open()) == "http://127.0.0.1:1/customer"
 
     def test_the_working_folder_is_used_when_the_program_folder_has_none(self, display):
         display.own_copy()
         write(display.work / "display.json", '{"port": 2}')
-        assert display.address_of(display.run()) == "http://127.0.0.1:2/customer"
+        assert display.address_of(display.open()) == "http://127.0.0.1:2/customer"
 
     def test_a_folder_named_display_json_beside_the_program_is_chosen_and_fails(self, display):
         program_folder = display.own_copy()
@@ -126,7 +127,7 @@ def test_a_config_path_naming_a_folder_fails_with_the_systems_error(display):
 )
 def test_the_printed_address_follows_the_configuration(display, content, address):
     config = write(display.root / "kund.json", content)
-    assert display.address_of(display.run("--config", display.path(config))) == address
+    assert display.address_of(display.open("--config", display.path(config))) == address
 
 
 @pytest.mark.parametrize(
@@ -173,14 +174,22 @@ class TestMissingStandardStreams:
             return display.run(*args, no_stdio=True)
         return display.run(*args, closed_streams=True)
 
-    def test_the_address_line_is_dropped_and_start_up_succeeds(self, display):
-        result = self.run_without_streams(display)
-        if display.kit.windows:
+    def test_the_address_line_is_dropped_and_start_up_succeeds(self, display, kit, request):
+        if kit.windows:
             # Up to the window, which this desktop-less session cannot have (with a desktop:
             # test_window_windows.py).
-            assert display.fatal_report_of_the_window(result)
-        else:
-            assert result.returncode == 0
+            assert display.fatal_report_of_the_window(self.run_without_streams(display))
+            return
+        # All the way to the window, which then ends the run on a close request.
+        session = XSession(kit, request.getfixturevalue("xvfb"))
+        process = display.start(closed_streams=True, env={"DISPLAY": session.name})
+        try:
+            session.close(session.find_window())
+            assert process.wait(timeout=PATIENCE) == 0
+        finally:
+            if process.poll() is None:
+                process.kill()
+            process.wait(timeout=PATIENCE)
 
     def test_a_fatal_report_still_reaches_the_log_and_exits_with_one(self, display):
         result = self.run_without_streams(display, "--config")
@@ -190,5 +199,5 @@ class TestMissingStandardStreams:
 
 def test_the_example_configuration_is_accepted(display):
     example = display.path(Path(__file__).resolve().parents[2] / "examples" / "display.json")
-    address = display.address_of(display.run("--config", example))
+    address = display.address_of(display.open("--config", example))
     assert address == DEFAULT_ADDRESS + "?scale=1.25&panel=kampanj"

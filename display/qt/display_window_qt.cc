@@ -1,0 +1,99 @@
+#include "display/qt/display_window_qt.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace pelto {
+
+DisplayWindow::DisplayWindow(EventLoopMode& loop)
+    : loop_(loop), cursor_(*this, process_pointer_hidden_flag()) {
+  // Moves are reported without a button held, so that the pointer is hidden on the first one.
+  setMouseTracking(true);
+  // The window lives until the process ends, whatever Qt would like to do on a close.
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+void DisplayWindow::show_with(const WindowSettings& settings, QScreen* screen) {
+  setWindowTitle(QString::fromStdString(settings.title));
+  if (!settings.decorations) setWindowFlag(Qt::FramelessWindowHint);
+  if (screen != nullptr) setScreen(screen);
+  if (settings.fullscreen != FullscreenMode::None) {
+    // Without a window manager nobody acts on the fullscreen state, so the window covers the
+    // screen by its own geometry too; with one, the state keeps panels behind it.
+    QScreen* target = screen != nullptr ? screen : this->screen();
+    if (target != nullptr) setGeometry(target->geometry());
+    showFullScreen();
+  } else {
+    // Qt's sizes are logical already: it applies the screen's scale factor itself.
+    const PixelSize size = windowed_client_size(settings.inner_width, settings.inner_height, 1.0);
+    resize(size.width, size.height);
+    if (settings.position) move(settings.position->left, settings.position->top);
+    show();
+  }
+  if (windowHandle() != nullptr) windowHandle()->installEventFilter(this);
+}
+
+bool DisplayWindow::event(QEvent* event) {
+  // No shortcut of Qt's own may act on a key: the display has none.
+  if (event->type() == QEvent::ShortcutOverride) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+bool DisplayWindow::eventFilter(QObject* watched, QEvent* event) {
+  // An activation asked for before the window is on the screen does nothing without a window
+  // manager, and the page would get no key until someone clicks: ask once it is shown.
+  if (watched == windowHandle() && event->type() == QEvent::Expose && !activation_asked_ &&
+      windowHandle()->isExposed()) {
+    activation_asked_ = true;
+    activateWindow();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void DisplayWindow::closeEvent(QCloseEvent* event) {
+  // Only reported: the window stays until the process ends.
+  event->ignore();
+  loop_.deliver(DisplayEvent::close_requested);
+  if (loop_.mode().exit) QCoreApplication::exit(loop_.mode().exit_code);
+}
+
+void DisplayWindow::enterEvent(QEnterEvent* event) {
+  cursor_.pointer_moved_inside();
+  QWidget::enterEvent(event);
+}
+
+void DisplayWindow::leaveEvent(QEvent* event) {
+  cursor_.pointer_left();
+  QWidget::leaveEvent(event);
+}
+
+void DisplayWindow::mouseMoveEvent(QMouseEvent* event) {
+  cursor_.pointer_moved_inside();
+  QWidget::mouseMoveEvent(event);
+}
+
+Result<bool> DisplayWindow::pointer_over_client_area() {
+  if (windowHandle() == nullptr || !isVisible()) return Failure{"fönstret visas inte"};
+  return rect().contains(mapFromGlobal(QCursor::pos(screen())));
+}
+
+void DisplayWindow::show_pointer(bool shown) {
+  // The application-wide cursor takes precedence over every child's own (the web view's page
+  // sets cursors of its own). The system shows it only while the pointer is over one of this
+  // program's windows, so elsewhere the pointer stays as it is.
+  if (shown) {
+    QGuiApplication::restoreOverrideCursor();
+  } else {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+  }
+}
+
+}  // namespace pelto

@@ -1,0 +1,70 @@
+#include "display/qt/qt_windows.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "common/utf8.h"
+#include "display/qt/qt_toolkit.h"
+
+namespace pelto {
+
+namespace {
+
+std::uint32_t device_pixels(int logical, qreal ratio) {
+  const double pixels = std::round(logical * ratio);
+  return pixels > 0 ? static_cast<std::uint32_t>(pixels) : 0;
+}
+
+}  // namespace
+
+std::size_t QtWindows::list_monitors() {
+  // A display that could not be opened has no monitors, whatever the stand-in platform says.
+  screens_ = why_no_window() ? QList<QScreen*>() : QGuiApplication::screens();
+  return static_cast<std::size_t>(screens_.size());
+}
+
+std::optional<MonitorInfo> QtWindows::describe_monitor(std::size_t position) {
+  if (position >= static_cast<std::size_t>(screens_.size())) return std::nullopt;
+  QScreen* screen = screens_.at(static_cast<qsizetype>(position));
+  // A screen unplugged since it was listed is gone from Qt's list (and deleted).
+  if (!QGuiApplication::screens().contains(screen)) return std::nullopt;
+  MonitorInfo info;
+  const QString name = screen->name();
+  if (!name.isEmpty()) info.name = with_replacement_characters(name.toStdString());
+  // Qt keeps a screen's corner where the system has it and scales only its size.
+  const QRect geometry = screen->geometry();
+  info.left = geometry.left();
+  info.top = geometry.top();
+  info.width = device_pixels(geometry.width(), screen->devicePixelRatio());
+  info.height = device_pixels(geometry.height(), screen->devicePixelRatio());
+  return info;
+}
+
+Result<Done> QtWindows::create_display_window(const WindowSettings& settings,
+                                              std::optional<std::size_t> monitor) {
+  if (std::optional<std::string> reason = why_no_window()) return Failure{*reason};
+  QScreen* screen = nullptr;
+  if (monitor && *monitor < static_cast<std::size_t>(screens_.size())) {
+    screen = screens_.at(static_cast<qsizetype>(*monitor));
+  }
+  window_ = std::make_unique<DisplayWindow>(loop_);
+  window_->show_with(settings, screen);
+  return Done{};
+}
+
+void QtWindows::hide_cursor() {
+  if (window_) window_->hide_pointer_over_client_area();
+}
+
+int QtWindows::run_event_loop() {
+  const int code = QApplication::exec();
+  loop_.deliver(DisplayEvent::loop_ending);
+  // Ended some other way than by the display's own handler (a quit from Qt): like a quit
+  // message on Windows, with Qt's code.
+  return loop_.mode().exit ? loop_.mode().exit_code : code;
+}
+
+}  // namespace pelto
