@@ -90,17 +90,11 @@ class Display:
         return subprocess.CompletedProcess(process.args, process.returncode, stdout or b"",
                                            stderr or b"")
 
-    def open(self, *args, env=None, **kwargs):
-        """Runs the program as far as its window, for what start-up prints before it.
-
-        On Linux the window opens on Qt's offscreen platform, asked for explicitly, where nobody
-        can close it: the process is ended once it has reported its monitor (`ended_by_test` on
-        the result). On Windows, without a desktop, the run ends in the window's fatal report."""
-        if self.kit.windows:
-            return self.run(*args, env=env, **kwargs)
-        environment = dict(env or {})
-        environment.setdefault("QT_QPA_PLATFORM", "offscreen")
-        process = self.start(*args, env=environment, **kwargs)
+    def start_to_window(self, *args, **kwargs):
+        """Starts the program and reads its standard output up to the monitor report of the
+        window step (or its end); returns the process, still running where it has a window,
+        and the lines read."""
+        process = self.start(*args, **kwargs)
         lines = []
 
         def read_to_the_monitor_line():
@@ -112,11 +106,27 @@ class Display:
         reader = threading.Thread(target=read_to_the_monitor_line, daemon=True)
         reader.start()
         reader.join(PATIENCE)
+        if reader.is_alive():
+            process.kill()
+            process.communicate()
+            raise AssertionError(f"no monitor report after {PATIENCE} s: {lines}")
+        return process, lines
+
+    def open(self, *args, env=None, **kwargs):
+        """Runs the program as far as its window, for what start-up prints before it.
+
+        On Linux the window opens on Qt's offscreen platform, asked for explicitly, where nobody
+        can close it: the process is ended once it has reported its monitor (`ended_by_test` on
+        the result). On Windows, without a desktop, the run ends in the window's fatal report."""
+        if self.kit.windows:
+            return self.run(*args, env=env, **kwargs)
+        environment = dict(env or {})
+        environment.setdefault("QT_QPA_PLATFORM", "offscreen")
+        process, lines = self.start_to_window(*args, env=environment, **kwargs)
         ended_by_test = process.poll() is None
         if ended_by_test:
             process.kill()
         stdout, stderr = process.communicate(timeout=PATIENCE)
-        reader.join(PATIENCE)
         result = subprocess.CompletedProcess(process.args, process.returncode,
                                              b"".join(lines) + (stdout or b""), stderr or b"")
         result.ended_by_test = ended_by_test

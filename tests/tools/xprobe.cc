@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +105,9 @@ int map_time(Display* display, const char* title, char** command) {
   const pid_t child = fork();
   if (child < 0) return fail("fork failed");
   if (child == 0) {
+    // The figure is this tool's only output.
+    const int null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) dup2(null_fd, 1);
     execvp(command[0], command);
     _exit(127);
   }

@@ -1,0 +1,129 @@
+"""The Qt display window under Wayland, on weston: fullscreen on the chosen output, and the
+pointer hidden over the window. Where a windowed window goes is the compositor's choice, so that
+is not checked. weston runs headless, and nested in a private X server where the tests need two
+outputs and a pointer that moves."""
+
+import contextlib
+import os
+import subprocess
+
+import pytest
+
+from conftest import ADDRESS_PREFIX, DEFAULT_ADDRESS, XSession
+from pelto_testing import BIN, PATIENCE, PLATFORM, wait_for, x_server
+
+pytestmark = pytest.mark.skipif(PLATFORM != "linux", reason="Qt on Wayland")
+
+SCREENSHOTS = BIN.parent / "screenshots"
+
+
+@contextlib.contextmanager
+def weston(folder, *options, env=None):
+    """A weston compositor of the test's own; yields the environment that reaches it."""
+    runtime = folder / "runtime"
+    runtime.mkdir(mode=0o700)
+    socket = "pelto-wayland"
+    environment = {**os.environ, **(env or {}), "XDG_RUNTIME_DIR": str(runtime)}
+    with open(folder / "weston.log", "wb") as log:
+        compositor = subprocess.Popen(["weston", f"--socket={socket}", "--use-pixman", *options],
+                                      env=environment, stdin=subprocess.DEVNULL, stdout=log,
+                                      stderr=log)
+    try:
+        wait_for(lambda: (runtime / socket).exists() or compositor.poll() is not None,
+                 what="weston's socket")
+        assert compositor.poll() is None, (folder / "weston.log").read_text()
+        yield {"XDG_RUNTIME_DIR": str(runtime), "WAYLAND_DISPLAY": socket, "QT_QPA_PLATFORM": "wayland"}
+    finally:
+        compositor.terminate()
+        compositor.wait(timeout=PATIENCE)
+
+
+@contextlib.contextmanager
+def running(display, config, env):
+    (display.work / "display.json").write_text(config)
+    process, lines = display.start_to_window(env=env)
+    try:
+        yield process, b"".join(lines).decode()
+    finally:
+        process.kill()
+        process.communicate(timeout=PATIENCE)
+
+
+def colours(picture, area=None):
+    """How many colours the picture has, in `area` (width, height, x, y) when given."""
+    crop = ["-crop", "{}x{}+{}+{}".format(*area), "+repage"] if area else []
+    return int(subprocess.run(["convert", str(picture), *crop, "-format", "%k", "info:"],
+                              capture_output=True, check=True, timeout=PATIENCE).stdout)
+
+
+def test_fullscreen_covers_the_headless_output(display, tmp_path):
+    with weston(tmp_path, "--backend=headless-backend.so", "--width=1280", "--height=800",
+                "--debug") as env, running(display, "{}", env) as (process, stdout):
+        assert stdout == f"{ADDRESS_PREFIX}{DEFAULT_ADDRESS}\nskärm: headless (1280x800)\n"
+
+        def one_colour_shot():
+            for old in tmp_path.glob("wayland-screenshot-*.png"):
+                old.unlink()
+            subprocess.run(["weston-screenshooter"], env={**os.environ, **env}, cwd=tmp_path,
+                           check=True, timeout=PATIENCE)
+            shot = next(tmp_path.glob("wayland-screenshot-*.png"))
+            # The window's plain background over all of it: no panel, no desktop.
+            return colours(shot) == 1 and shot
+
+        shot = wait_for(one_colour_shot, what="the window over the whole output")
+        SCREENSHOTS.mkdir(exist_ok=True)
+        shot.replace(SCREENSHOTS / "qt-wayland-fullscreen-headless.png")
+        assert process.poll() is None
+
+
+OUTPUTS = [(640, 480, 0, 0), (640, 480, 800, 0)]  # where the two outputs lie on the X server
+
+
+@pytest.fixture
+def two_outputs(kit, tmp_path):
+    """weston with two outputs, each a window of a private X server, side by side."""
+    with x_server("1600x600") as name:
+        session = XSession(kit, name)
+        with weston(tmp_path, "--backend=x11-backend.so", "--output-count=2", "--width=640",
+                    "--height=480", env={"DISPLAY": name}) as env:
+            # Its output windows carry their names only as _NET_WM_NAME, which xdotool does not
+            # search; they are made in the order of the outputs.
+            outputs = wait_for(lambda: len(found := session.x(
+                "xdotool", "search", "--classname", "^weston", check=False).split()) == 2 and found,
+                what="weston's two output windows")
+            session.x("xdotool", "windowmove", "--sync", min(outputs, key=int), "0", "0")
+            session.x("xdotool", "windowmove", "--sync", max(outputs, key=int), "800", "0")
+            yield session, env
+
+
+def shot_of(session, tmp_path):
+    picture = tmp_path / "x.png"
+    session.screenshot(picture)
+    return picture
+
+
+@pytest.mark.parametrize("monitor, covered, other", [(None, 1, 0), (0, 0, 1)], ids=["default", "monitor 0"])
+def test_fullscreen_goes_to_the_chosen_output(display, tmp_path, two_outputs, monitor, covered, other):
+    session, env = two_outputs
+    config = "{}" if monitor is None else f'{{"monitor": {monitor}}}'
+    with running(display, config, env) as (_, stdout):
+        assert stdout.splitlines()[1] == f"skärm: screen{covered} (640x480)"
+        wait_for(lambda: colours(shot_of(session, tmp_path), OUTPUTS[covered]) == 1,
+                 what="the window over the chosen output")
+        assert colours(shot_of(session, tmp_path), OUTPUTS[other]) > 1, "the desktop on the other"
+
+
+@pytest.mark.parametrize("hide", [True, False], ids=["hideCursor", "hideCursor false"])
+def test_the_pointer_is_hidden_over_the_window(display, tmp_path, two_outputs, hide):
+    session, env = two_outputs
+    with running(display, f'{{"hideCursor": {str(hide).lower()}}}', env):
+        # Each output draws the pointer itself: over the window it is all there is to see.
+        wait_for(lambda: colours(shot_of(session, tmp_path), OUTPUTS[1]) == 1, what="the window")
+        session.move_pointer(1000, 200)
+        if hide:
+            session.x("sleep", "0.5")
+            assert colours(shot_of(session, tmp_path), OUTPUTS[1]) == 1
+        else:
+            wait_for(lambda: colours(shot_of(session, tmp_path), OUTPUTS[1]) > 1, what="the pointer")
+        SCREENSHOTS.mkdir(exist_ok=True)
+        session.screenshot(SCREENSHOTS / f"qt-wayland-pointer-{'hidden' if hide else 'shown'}.png")
