@@ -15,6 +15,7 @@ WINE_SCRIPTS = Path(__file__).resolve().parent / "wine"
 def kit():
     return Kit(PLATFORM)
 
+
 @pytest.fixture(scope="session")
 def xvfb():
     """A private X server for the whole test file; yields its DISPLAY value."""

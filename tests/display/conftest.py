@@ -15,7 +15,7 @@ from pathlib import Path
 
 import pytest
 
-from pelto_testing import PATIENCE, wait_for
+from pelto_testing import PATIENCE, screenshot, wait_for
 
 ADDRESS_PREFIX = "pelto display -> "
 MONITOR_PREFIX = "skärm: "
@@ -208,8 +208,7 @@ class XSession:
         self.x("xdotool", "mousemove", "--sync", str(x), str(y))
 
     def screenshot(self, path):
-        self.x("import", "-display", self.name, "-window", "root", str(path))
-        assert path.stat().st_size > 0
+        screenshot(path, self.name)
 
 
 @contextlib.contextmanager

@@ -62,7 +62,6 @@ def open_window(display, session):
 
 
 def screenshot(session, name):
-    SCREENSHOTS.mkdir(exist_ok=True)
     session.screenshot(SCREENSHOTS / f"qt-{name}-{'openbox' if session.managed else 'bare'}.png")
 
 

@@ -71,7 +71,7 @@ def test_fullscreen_covers_the_headless_output(display, tmp_path):
             return colours(shot) == 1 and shot
 
         shot = wait_for(one_colour_shot, what="the window over the whole output")
-        SCREENSHOTS.mkdir(exist_ok=True)
+        SCREENSHOTS.mkdir(parents=True, exist_ok=True)
         shot.replace(SCREENSHOTS / "qt-wayland-fullscreen-headless.png")
         assert process.poll() is None
 
@@ -125,5 +125,4 @@ def test_the_pointer_is_hidden_over_the_window(display, tmp_path, two_outputs, h
             assert colours(shot_of(session, tmp_path), OUTPUTS[1]) == 1
         else:
             wait_for(lambda: colours(shot_of(session, tmp_path), OUTPUTS[1]) > 1, what="the pointer")
-        SCREENSHOTS.mkdir(exist_ok=True)
         session.screenshot(SCREENSHOTS / f"qt-wayland-pointer-{'hidden' if hide else 'shown'}.png")
