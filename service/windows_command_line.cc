@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "service/batch_command_line.h"
+
 namespace pelto {
 
 namespace {
@@ -81,6 +83,23 @@ Result<std::string> find_program(const std::string& program, const ProgramLookup
     if (lookup.is_file(candidate)) return candidate;
   }
   return Failure{"program not found"};
+}
+
+Result<WindowsStart> windows_start(const std::string& program, const std::string& program_file,
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& system_folder) {
+  if (!is_batch_file(program_file)) {
+    std::vector<std::string> line{program};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    return WindowsStart{program_file, windows_command_line(line)};
+  }
+  // Never a cmd.exe found elsewhere, such as in the working folder.
+  if (system_folder.empty()) return Failure{"the system folder with cmd.exe is unknown"};
+  Result<std::string> line = batch_command_line(program_file, arguments);
+  if (!line) return Failure{line.error()};
+  std::string interpreter = system_folder;
+  if (!is_folder_separator(interpreter.back())) interpreter += '\\';
+  return WindowsStart{interpreter + "cmd.exe", line.value()};
 }
 
 std::vector<std::string> split_search_path(const std::string& path) {

@@ -25,6 +25,19 @@ struct ProgramLookup {
 // with ".exe" added when it has no extension.
 Result<std::string> find_program(const std::string& program, const ProgramLookup& lookup);
 
+// What CreateProcessW is given for a found program file.
+struct WindowsStart {
+  std::string application;
+  std::string command_line;
+};
+
+// An ordinary program runs itself with the standard quoting, `program` (the text as configured)
+// first; a batch file runs through the command interpreter of the system folder, with the
+// interpreter's quoting, or not at all when an argument cannot be passed to it.
+Result<WindowsStart> windows_start(const std::string& program, const std::string& program_file,
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& system_folder);
+
 // The folders of a PATH value, in order, empty ones and surrounding quotes dropped.
 std::vector<std::string> split_search_path(const std::string& path);
 

@@ -141,7 +141,6 @@ Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog
   startup.StartupInfo.hStdError = error.get();
   startup.lpAttributeList = have_list ? attributes : nullptr;
 
-  std::wstring command_line = to_wide(windows_command_line(child_arguments(spec)));
   std::wstring environment = environment_block(spec.extra_environment);
   std::wstring working_folder = to_wide(spec.working_folder);
   // No console window, and not the host's console: Ctrl+C or closing the console ends only the
@@ -151,8 +150,12 @@ Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog
 
   Result<std::string> program_file = find_program(spec.program, system_program_lookup());
   if (!program_file) return Failure{spec.program + ": " + program_file.error()};
+  Result<WindowsStart> how = windows_start(spec.program, program_file.value(), spec.arguments,
+                                           to_utf8(folder_from(&GetSystemDirectoryW)));
+  if (!how) return Failure{spec.program + ": " + how.error()};
+  std::wstring command_line = to_wide(how->command_line);
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessW(to_wide(program_file.value()).c_str(), command_line.data(), nullptr,
+  BOOL started = CreateProcessW(to_wide(how->application).c_str(), command_line.data(), nullptr,
                                 nullptr, TRUE, flags, environment.data(), working_folder.c_str(),
                                 &startup.StartupInfo, &process);
   DWORD start_error = GetLastError();
