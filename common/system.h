@@ -57,6 +57,14 @@ Result<NativeFile> open_for_appending(const std::string& path);
 
 void close_file(NativeFile file);
 
+// A second handle on the file that `file` has open (found at `path` when it was opened), for
+// reading only and for this process alone. It stays on that file when the file is renamed or
+// deleted later. Nothing when the system refuses one.
+std::optional<NativeFile> open_for_reading_alongside(NativeFile file, const std::string& path);
+
+// The last byte of an open file, or nothing when it is empty or cannot be read.
+std::optional<char> last_byte(NativeFile file);
+
 // Writes the whole text to an open file, stopping at the first error (which is not reported:
 // every caller goes on without the text).
 void write_all(NativeFile file, std::string_view text);

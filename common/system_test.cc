@@ -81,6 +81,27 @@ TEST(OpenForAppending, CreatesTheFileAndNeverTruncatesIt) {
   EXPECT_EQ(content.value(), "first\nsecond\nthird\n");
 }
 
+TEST(OpenForReadingAlongside, ReadsTheLastByteOfTheSameFileWhateverBecomesOfItsName) {
+  const std::string path = join_path(temporary_folder(), "pelto-system-test-alongside");
+  const std::string moved = path + "-moved";
+  std::remove(path.c_str());
+  Result<NativeFile> file = open_for_appending(path);
+  ASSERT_TRUE(file) << file.error();
+  std::optional<NativeFile> reader = open_for_reading_alongside(file.value(), path);
+  ASSERT_TRUE(reader);
+  EXPECT_FALSE(last_byte(*reader));  // empty
+  write_all(file.value(), "abc");
+  EXPECT_EQ(last_byte(*reader), 'c');
+  std::filesystem::rename(path, moved);
+  write_all(file.value(), "d\n");
+  EXPECT_EQ(last_byte(*reader), '\n');
+  std::filesystem::remove(moved);
+  write_all(file.value(), "e");
+  EXPECT_EQ(last_byte(*reader), 'e');
+  close_file(*reader);
+  close_file(file.value());
+}
+
 TEST(SystemErrorText, HasTheMessageThenTheCode) {
   const std::string text = system_error_text(2);
   EXPECT_TRUE(text.ends_with(" (os error 2)")) << text;

@@ -2,6 +2,7 @@
 
 #include "common/path.h"
 #include "common/utf8.h"
+#include "service/entry_name.h"
 #include "service/folders.h"
 
 namespace pelto {
@@ -10,6 +11,14 @@ LogPaths log_paths(const std::string& data_folder, const std::string& entry_name
   std::string folder = join_path(data_folder, "logs");
   return {folder, join_path(folder, entry_name + ".log"),
           join_path(folder, entry_name + ".log.old")};
+}
+
+Result<LogPaths> checked_log_paths(const std::string& data_folder, const std::string& entry_name) {
+  LogPaths paths = log_paths(data_folder, entry_name);
+  if (std::optional<std::string> fault = entry_name_fault(entry_name)) {
+    return Failure{paths.file + ": " + *fault};
+  }
+  return paths;
 }
 
 std::string format_log_line(const std::tm& local_time, std::string_view message) {
@@ -28,11 +37,23 @@ std::string format_log_line(const std::tm& local_time, std::string_view message)
 void HostLog::write_line(std::string_view message) {
   // One write per line on an append-only file: the line lands whole at the end of the file,
   // between whatever the child writes through its own duplicates of the handle.
-  write_all(file_, format_log_line(local_time_now(), with_replacement_characters(message)));
+  // The host writes while its child is not running, so the end it reads is the end it writes to.
+  std::optional<char> end = reader_ ? last_byte(*reader_) : std::nullopt;
+  write_all(file_, log_text(end, local_time_now(), with_replacement_characters(message)));
+}
+
+std::string log_text(std::optional<char> last_byte, const std::tm& local_time,
+                     std::string_view message) {
+  std::string line = format_log_line(local_time, message);
+  if (last_byte && *last_byte != '\n') line.insert(line.begin(), '\n');
+  return line;
 }
 
 Result<HostLog> open_host_log(const std::string& entry_name) {
-  const LogPaths paths = log_paths(data_folder(), entry_name);
+  // A name that is no file of the logs folder is refused before any folder or file is touched.
+  const Result<LogPaths> checked = checked_log_paths(data_folder(), entry_name);
+  if (!checked) return Failure{checked.error()};
+  const LogPaths& paths = checked.value();
   // A folder that cannot be made, a size that cannot be read and a rename that fails are all
   // left for the open to report if they matter: a large log is still appended to.
   create_folders(paths.folder);
@@ -41,7 +62,8 @@ Result<HostLog> open_host_log(const std::string& entry_name) {
   }
   Result<NativeFile> file = open_for_appending(paths.file);
   if (!file) return Failure{paths.file + ": " + file.error()};
-  return HostLog(file.value());
+  // Without the reader the host still runs, only without the line feed before its lines.
+  return HostLog(file.value(), open_for_reading_alongside(file.value(), paths.file));
 }
 
 }  // namespace pelto

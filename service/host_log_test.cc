@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
+#include <vector>
 
 namespace pelto {
 namespace {
@@ -47,6 +49,39 @@ TEST(LogPaths, OneFileAndOneOldGenerationPerEntryInTheLogsFolder) {
   EXPECT_EQ(paths.file, "/var/lib/PELTO/logs/kassa.log");
   EXPECT_EQ(paths.previous, "/var/lib/PELTO/logs/kassa.log.old");
 #endif
+}
+
+TEST(LogText, AHostLineStartsOnALineOfItsOwn) {
+  const std::tm time = local_time(2025, 3, 1, 7, 5, 9);
+  const std::string line = "[pelto-service 2025-03-01 07:05:09] avslutades: exit code: 0\n";
+  struct Case {
+    std::optional<char> last_byte;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, line},  // an empty log, or one whose end cannot be read
+      {'\n', line},         {'x', "\n" + line}, {'\r', "\n" + line}, {'\0', "\n" + line},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(log_text(c.last_byte, time, "avslutades: exit code: 0"), c.text);
+  }
+}
+
+TEST(CheckedLogPaths, AnEntryNameThatLeavesTheLogsFolderIsRefusedNamingTheFile) {
+#ifdef _WIN32
+  const std::string data = "C:\\ProgramData\\PELTO";
+  const std::string logs = data + "\\logs\\";
+#else
+  const std::string data = "/var/lib/PELTO";
+  const std::string logs = data + "/logs/";
+#endif
+  EXPECT_EQ(checked_log_paths(data, "kassa").value().file, logs + "kassa.log");
+  Result<LogPaths> refused = checked_log_paths(data, "../../../x");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), logs +
+                                 "../../../x.log: the entry name holds a path separator, which "
+                                 "would place the log outside the logs folder");
+  EXPECT_FALSE(checked_log_paths(data, ".."));
 }
 
 }  // namespace

@@ -40,6 +40,18 @@ Result<std::string> read_whole_file(const std::string& path, int& error) {
   return content;
 }
 
+// Keeps a new descriptor off 0 to 2 (a program started with closed standard streams), so that
+// nothing meant for a standard stream lands in its file, and a child gets fresh duplicates.
+// Passes a failure (-1, errno set) through.
+int off_standard_streams(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  int error = errno;
+  close(fd);
+  errno = error;
+  return moved;
+}
+
 }  // namespace
 
 std::optional<std::string> environment_variable(const std::string& name) {
@@ -102,18 +114,27 @@ void create_folders(const std::string& path) {
 }
 
 Result<NativeFile> open_for_appending(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd =
+      off_standard_streams(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
   if (fd < 0) return Failure{errno_text(errno)};
-  // Keep the file off descriptors 0 to 2 (a program started with closed standard streams), so
-  // that nothing meant for a standard stream lands in it, and a child gets fresh duplicates.
-  if (fd < 3) {
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    int error = errno;
-    close(fd);
-    if (moved < 0) return Failure{errno_text(error)};
-    fd = moved;
-  }
   return fd;
+}
+
+std::optional<NativeFile> open_for_reading_alongside(NativeFile file, const std::string& path) {
+  // Through /proc the same file, whatever name it has by now; by its name where /proc is missing.
+  int fd = open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  fd = off_standard_streams(fd);
+  if (fd < 0) return std::nullopt;
+  return fd;
+}
+
+std::optional<char> last_byte(NativeFile file) {
+  struct stat info;
+  if (fstat(file, &info) != 0 || info.st_size <= 0) return std::nullopt;
+  char byte = 0;
+  if (pread(file, &byte, 1, info.st_size - 1) != 1) return std::nullopt;
+  return byte;
 }
 
 void close_file(NativeFile file) {

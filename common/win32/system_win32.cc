@@ -167,6 +167,28 @@ Result<NativeFile> open_for_appending(const std::string& path) {
   return handle;
 }
 
+std::optional<NativeFile> open_for_reading_alongside(NativeFile, const std::string& path) {
+  // Opened by name right after the file itself, with full sharing: the handle stays on this file
+  // when it is renamed or deleted later. Not inheritable, so no child gets it.
+  HANDLE handle = CreateFileW(to_wide(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  return handle;
+}
+
+std::optional<char> last_byte(NativeFile file) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file, &size) || size.QuadPart <= 0) return std::nullopt;
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(size.QuadPart - 1);
+  at.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
+  char byte = 0;
+  DWORD read = 0;
+  if (!ReadFile(file, &byte, 1, &read, &at) || read != 1) return std::nullopt;
+  return byte;
+}
+
 void close_file(NativeFile file) {
   if (file != nullptr && file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }

@@ -1,10 +1,12 @@
 """The host log: where it lies, its line format, rotation, sharing, and a log that cannot be opened."""
 
+import os
 import re
+from pathlib import Path
 
 import pytest
 
-from pelto_testing import PLATFORM
+from pelto_testing import PLATFORM, wait_for
 from service.conftest import HOST_LINE
 
 
@@ -62,21 +64,92 @@ def test_other_programs_can_read_append_to_rename_and_delete_the_log_while_the_h
     assert process.poll() is None
 
 
+OS_ERROR = r".+ \(os error \d+\)"
+SEPARATOR = "the entry name holds a path separator, which would place the log outside the logs folder"
+# Entry names that cannot be one log file in the logs folder: refused, before any file is touched.
+REFUSED = [
+    ("../../../x", SEPARATOR),
+    ("sub/kassa", SEPARATOR),
+    ("..", "the entry name .. names a folder"),
+    (".", "the entry name . names a folder"),
+]
 if PLATFORM == "windows":
-    # A character that Windows forbids in file names.
-    CANNOT_OPEN = [("kas|sa", None)]
-else:
-    # logs/ is a file; a "/" in the name leads into a missing folder.
-    CANNOT_OPEN = [("kassa", "logs is a file"), ("sub/kassa", None)]
+    REFUSED += [
+        ("..\\..\\x", SEPARATOR),
+        ("kas|sa", 'the entry name holds "|", which a Windows file name cannot hold'),
+        ("C:x", 'the entry name holds ":", which a Windows file name cannot hold'),
+    ] + [(name, f"the entry name is the Windows device name {name.split('.')[0]}, which opens the "
+                "device instead of a file") for name in ["com1", "NUL", "aux", "con.txt", "lpt9"]]
+CANNOT_OPEN = [(name, None, re.escape(reason)) for name, reason in REFUSED]
+if PLATFORM == "linux":
+    # logs/ is a file; the log's place is a folder.
+    CANNOT_OPEN += [("kassa", "logs is a file", OS_ERROR), ("kassa", "log is a folder", OS_ERROR)]
 
 
-@pytest.mark.parametrize("name, setup", CANNOT_OPEN)
-def test_a_log_that_cannot_be_opened_ends_console_mode_with_101(host, name, setup):
+@pytest.mark.parametrize("name, setup, reason", CANNOT_OPEN,
+                         ids=[f"{name}-{setup}" if setup else name for name, setup, _ in CANNOT_OPEN])
+def test_a_log_that_cannot_be_opened_ends_console_mode_with_101(host, name, setup, reason):
     if setup == "logs is a file":
         (host.data / "logs").write_text("not a folder")
+    if setup == "log is a folder":
+        host.log_path().mkdir(parents=True)
     result = host.run(name, "--console")
     assert result.returncode == 101
     assert result.stdout == b""
     report = result.stderr.decode()
-    assert re.search(r"loggfil .+: .+ \(os error \d+\)\n$", report), report
-    assert report.count("\n") == 1
+    assert re.fullmatch(r"pelto-service: kan inte öppna loggfil .+: " + reason + "\n", report), report
+
+
+def test_an_entry_name_that_leaves_the_logs_folder_touches_no_file(host, kit):
+    # A foreign file over 10 MiB where "../x" would put its log: neither rotated nor appended to.
+    foreign = host.data / "x.log"
+    foreign.write_bytes(b"f" * 10485761)
+    names = ["../x", "../../x"] + (["..\\x", "nul"] if kit.windows else [])
+    for name in names:
+        assert host.run(name, "--console").returncode == 101
+    assert foreign.stat().st_size == 10485761
+    assert sorted(p.name for p in host.data.iterdir()) == ["x.log"]
+    assert sorted(p.name for p in host.program_data.iterdir()) == ["PELTO"]
+
+
+def test_a_host_line_after_output_without_a_line_feed_starts_on_a_new_line(host):
+    host.write_table({"kassa": host.child("write", "utan radslut")})
+    host.start("kassa", "--console")
+    host.wait_for_count("startar om om", 2)
+    raw = host.log_bytes()
+    # The child's bytes stay as written; the host adds the one line feed it needs.
+    assert raw.count(b"utan radslut\n[pelto-service ") == 2
+    assert b"utan radslut\n\n" not in raw
+    assert all(raw[i - 1:i] == b"\n" for i in range(1, len(raw)) if raw.startswith(b"[pelto-service ", i))
+
+
+def test_the_line_feed_is_judged_on_the_log_the_host_writes_to_even_once_renamed(host, kit):
+    log = kit.native_path(host.log_path())
+    moved = host.log_path().with_name("moved.log")
+    host.write_table({"kassa": host.child("move", log, kit.native_path(moved), "write", "sista")})
+    host.start("kassa", "--console")
+    host.wait_for_count("avslutades", 1, name="moved")
+    assert b"moved\nsista\n[pelto-service " in moved.read_bytes()
+
+
+@pytest.mark.skipif(PLATFORM != "linux", reason="a deleted file is read through /proc")
+def test_the_line_feed_is_judged_on_the_log_even_once_deleted(host, kit):
+    log = kit.native_path(host.log_path())
+    host.write_table({"kassa": host.child("delete", log, "write", "sista")})
+    process = host.start("kassa", "--console")
+
+    def deleted_log():
+        for fd in (Path("/proc") / str(process.pid) / "fd").iterdir():
+            try:
+                target = os.readlink(fd)
+            except OSError:
+                continue
+            if target == str(host.log_path()) + " (deleted)":
+                content = fd.read_bytes()
+                if b"avslutades" in content:
+                    return content
+        return None
+
+    content = wait_for(deleted_log, what="the deleted log with the end of the first run")
+    assert b"deleted\nsista\n[pelto-service " in content
+    assert process.poll() is None

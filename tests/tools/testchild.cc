@@ -4,6 +4,7 @@
 //
 //   args A B ...      print ["A","B",...] as one JSON line and end (all later arguments are data)
 //   print TEXT        write TEXT and a line feed to standard output
+//   write TEXT        write TEXT alone (no line feed) to standard output
 //   eprint TEXT       the same on standard error
 //   env NAME          print "env NAME=VALUE", or "env NAME unset"
 //   cwd               print "cwd: FOLDER"
@@ -19,7 +20,9 @@
 //   appendfile PATH T open PATH for appending as another writer would, append T and a line feed
 //   move FROM TO      rename FROM to TO, replacing TO
 //   delete PATH       delete PATH
+//   fds               print "fds: N N ..." with the open descriptors (Linux)
 // File commands print "failed: CODE" when the system refuses.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +38,7 @@
 #include <windows.h>
 #else
 #include <unistd.h>
+#include <dirent.h>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -209,6 +213,22 @@ std::string file_command(const std::string& command, const std::string& path,
   return "read " + std::to_string(text.size()) + " bytes";
 }
 
+std::string open_descriptors() {
+  std::string list;
+  DIR* folder = opendir("/proc/self/fd");
+  if (folder == nullptr) return "failed: " + std::to_string(errno);
+  std::vector<int> numbers;
+  while (dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    int number = std::atoi(entry->d_name);
+    if (number != dirfd(folder)) numbers.push_back(number);
+  }
+  closedir(folder);
+  std::sort(numbers.begin(), numbers.end());
+  for (int number : numbers) list += " " + std::to_string(number);
+  return list;
+}
+
 size_t read_stdin() {
   size_t total = 0;
   char buffer[4096];
@@ -229,6 +249,14 @@ int run(const std::vector<std::string>& args) {
       return 0;
     } else if (command == "print") {
       emit(false, operand() + "\n");
+    } else if (command == "write") {
+      emit(false, operand());
+    } else if (command == "fds") {
+#ifdef _WIN32
+      emit(false, "fds: unknown on Windows\n");
+#else
+      emit(false, "fds:" + open_descriptors() + "\n");
+#endif
     } else if (command == "eprint") {
       emit(true, operand() + "\n");
     } else if (command == "env") {
