@@ -4,6 +4,7 @@
 #include "common/utf8.h"
 #include "service/command_line.h"
 #include "service/folders.h"
+#include "service/host_process.h"
 #include "service/service_control.h"
 #include "service/service_status.h"
 #include "service/supervise.h"
@@ -19,6 +20,7 @@ void report(const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace pelto;
+  prepare_host_process();
   const CommandLine command_line = parse_command_line(command_line_arguments(argc, argv));
   switch (command_line.mode) {
     case CommandLine::Mode::usage:

@@ -34,8 +34,10 @@ class PosixChild final : public Child {
     return {ChildState::Kind::ended, status_text(status)};
   }
 
+  // The child leads a session and process group of its own: a stop ends the whole group, so
+  // that a program started through a wrapper (a shell, a launcher) goes with it.
   void terminate_and_wait() override {
-    kill(pid_, SIGKILL);
+    kill(-pid_, SIGKILL);
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
@@ -94,6 +96,8 @@ Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&setup.actions, log.native(), 1);
   posix_spawn_file_actions_adddup2(&setup.actions, log.native(), 2);
+  // Nothing else the host holds, or inherited from its own parent, reaches the child.
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
   posix_spawn_file_actions_addchdir_np(&setup.actions, spec.working_folder.c_str());
   // A session of its own: Ctrl+C or a closed terminal ends the host, never the child. Signal
   // dispositions and mask start from the defaults whatever the host has set for itself.

@@ -1,6 +1,10 @@
 """pelto-service's command line: usage, and console mode chosen by "--console" anywhere."""
 
+import os
+
 import pytest
+
+from pelto_testing import PATIENCE, PLATFORM
 
 
 def usage(folder, separator):
@@ -46,3 +50,28 @@ def test_console_option_is_recognised_anywhere(host, args, log_name):
     assert process.poll() is None
     host.kill(process)
     assert process.stdout.read() == b""
+
+
+@pytest.fixture
+def broken_pipe():
+    """The write end of a pipe whose read end is closed: every write to it fails."""
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    yield write_end
+    os.close(write_end)
+
+
+BROKEN_STDERR_CASES = {
+    "usage": ([], 2),
+    "log failure": (["sub/kassa", "--console"], 101),
+    "log failure of a folder name": (["..", "--console"], 101),
+    # Service mode: Linux has no dispatcher to refuse, but a log to fail; Windows refuses a
+    # program started from a prompt.
+    "service mode": (["sub/kassa"], 101) if PLATFORM == "linux" else (["kassa"], 1),
+}
+
+
+@pytest.mark.parametrize("args, code", BROKEN_STDERR_CASES.values(), ids=BROKEN_STDERR_CASES.keys())
+def test_a_broken_standard_error_leaves_the_exit_code_as_it_is(host, broken_pipe, args, code):
+    process = host.start(*args, stderr=broken_pipe)
+    assert process.wait(timeout=PATIENCE) == code

@@ -6,7 +6,7 @@ import uuid
 
 import pytest
 
-from pelto_testing import PATIENCE, PLATFORM
+from pelto_testing import PATIENCE, PLATFORM, wait_for
 
 pytestmark = pytest.mark.skipif(PLATFORM != "linux", reason="the Linux service manager protocol")
 
@@ -84,3 +84,43 @@ def test_without_its_log_the_host_ends_with_101_and_starts_no_child(host):
     assert error.startswith("pelto-service: kan inte öppna loggfil ")
     assert "(os error 21)" in error
     assert not pidfile.exists()
+
+
+def test_a_stop_ends_the_whole_process_group_of_a_wrapped_program(host, kit):
+    # A shell that stays as the parent of the program it starts, as a launcher does.
+    native_pidfile, pidfile = host.pidfile("server")
+    server = f"{kit.program('pelto-testchild')} pidfile {native_pidfile} sleep 600"
+    host.write_table({"kassa": {"exe": "/bin/sh", "args": ["-c", f"{server}; exit 0"]}})
+    process = host.start("kassa")
+    server_pid = host.child_pid(pidfile)
+    process.send_signal(signal.SIGTERM)
+    assert process.wait(timeout=PATIENCE) == 0
+    assert host.messages()[-1] == "stoppad"
+    wait_for(lambda: not host.alive(server_pid), what="the wrapped program to end")
+
+
+def test_a_child_that_ended_by_itself_leaves_its_leftovers_to_themselves(host, kit):
+    # The first run leaves a program behind and ends; the second runs until the stop.
+    native_pidfile, pidfile = host.pidfile("leftover")
+    marker = host.root / "first-run-done"
+    testchild = kit.program("pelto-testchild")
+    script = (f"if [ -e {marker} ]; then exec {testchild} sleep 600; fi; touch {marker}; "
+              f"{testchild} pidfile {native_pidfile} sleep 600 & exit 3")
+    host.write_table({"kassa": {"exe": "/bin/sh", "args": ["-c", script]}})
+    process = host.start("kassa")
+    leftover = host.child_pid(pidfile)
+    host.wait_for_count("startar /bin/sh", 2)
+    process.send_signal(signal.SIGTERM)
+    assert process.wait(timeout=PATIENCE) == 0
+    assert host.messages()[-1] == "stoppad"
+    assert host.alive(leftover)
+
+
+def test_blocked_stop_signals_inherited_from_the_parent_still_stop_the_service(host):
+    host.write_table({"kassa": host.child("sleep", "600")})
+    process = host.start(
+        "kassa", preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM, signal.SIGINT}))
+    host.wait_for_count("startar ", 1)
+    process.send_signal(signal.SIGTERM)
+    assert process.wait(timeout=PATIENCE) == 0
+    assert host.messages()[-1] == "stoppad"

@@ -125,3 +125,37 @@ def test_ctrl_c_or_a_closed_terminal_ends_the_host_but_not_the_child(host, signa
     os.killpg(process.pid, signal_number)
     process.wait(timeout=60)
     assert host.alive(child)
+
+
+@pytest.mark.skipif(PLATFORM != "linux", reason="descriptors a parent leaves open are a Linux matter")
+def test_the_child_gets_exactly_the_three_standard_descriptors(host):
+    host.write_table({"kassa": host.child("fds")})
+    read_end, write_end = os.pipe()
+    folder = os.open(host.root, os.O_RDONLY)
+
+    def careless_parent():
+        # Left open across exec, as a parent may leave them: 7, 9 and both ends of a pipe.
+        for number, source in [(7, folder), (9, folder), (12, read_end), (13, write_end)]:
+            os.dup2(source, number, inheritable=True)
+
+    try:
+        host.start("kassa", "--console", close_fds=False, preexec_fn=careless_parent)
+    finally:
+        for number in (folder, read_end, write_end):
+            os.close(number)
+    host.wait_for_count("avslutades", 1)
+    assert "fds: 0 1 2" in host.log_lines()
+
+
+@pytest.mark.skipif(PLATFORM != "linux", reason="signal dispositions are a Linux matter")
+def test_exit_statuses_survive_an_inherited_ignored_sigchld_and_blocked_signals(host):
+    host.write_table({"kassa": host.child("exit", "3")})
+
+    def hostile_parent():
+        signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGCHLD, signal.SIGTERM, signal.SIGINT})
+
+    host.start("kassa", "--console", preexec_fn=hostile_parent)
+    messages = host.wait_for_count("startar om om", 2)
+    assert messages[1] == "avslutades: exit code: 3"
+    assert messages[4] == "avslutades: exit code: 3"
