@@ -18,7 +18,8 @@ namespace {
 
 class WindowsChild final : public Child {
  public:
-  WindowsChild(HANDLE process, HANDLE thread) : process_(process), thread_(thread) {}
+  WindowsChild(HANDLE process, HANDLE thread, HANDLE job)
+      : process_(process), thread_(thread), job_(job) {}
 
   ChildState poll() override {
     // WaitForSingleObject rather than STILL_ACTIVE alone: a child may well end with code 259.
@@ -37,15 +38,32 @@ class WindowsChild final : public Child {
     }
   }
 
+  // A stop ends the child's job, and with it every program the child has started (a batch
+  // file's cmd.exe and its program, a launcher and what it launched).
   void terminate_and_wait() override {
-    TerminateProcess(process_.get(), 1);
+    if (!job_.valid() || !TerminateJobObject(job_.get(), 1)) {
+      TerminateProcess(process_.get(), 1);
+    }
     WaitForSingleObject(process_.get(), INFINITE);
   }
 
  private:
   ScopedHandle process_;
   ScopedHandle thread_;
+  ScopedHandle job_;
 };
+
+// A job of the child's own, without kill-on-close: when the host ends without a stop (console
+// mode, killed from outside), the job goes and the programs in it keep running. Nothing when
+// the system refuses the job; the child then runs without one, and a stop ends only the child.
+HANDLE job_for(HANDLE process) {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job != nullptr && !AssignProcessToJobObject(job, process)) {
+    CloseHandle(job);
+    job = nullptr;
+  }
+  return job;
+}
 
 std::wstring folder_from(UINT (*query)(LPWSTR, UINT)) {
   wchar_t buffer[MAX_PATH + 1];
@@ -145,7 +163,8 @@ Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog
   std::wstring working_folder = to_wide(spec.working_folder);
   // No console window, and not the host's console: Ctrl+C or closing the console ends only the
   // host.
-  DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
+  // Suspended until it is in its job, so that nothing it starts escapes the job.
+  DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
                 (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
 
   Result<std::string> program_file = find_program(spec.program, system_program_lookup());
@@ -161,7 +180,14 @@ Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog
   DWORD start_error = GetLastError();
   if (have_list) DeleteProcThreadAttributeList(attributes);
   if (!started) return Failure{spec.program + ": " + system_error_text(start_error)};
-  return std::unique_ptr<Child>(std::make_unique<WindowsChild>(process.hProcess, process.hThread));
+  auto child =
+      std::make_unique<WindowsChild>(process.hProcess, process.hThread, job_for(process.hProcess));
+  if (ResumeThread(process.hThread) == static_cast<DWORD>(-1)) {
+    DWORD resume_error = GetLastError();
+    child->terminate_and_wait();
+    return Failure{spec.program + ": " + system_error_text(resume_error)};
+  }
+  return std::unique_ptr<Child>(std::move(child));
 }
 
 }  // namespace pelto

@@ -56,11 +56,11 @@ class ServiceTable:
 class Service:
     """One service registered with `sc create`, whose command line is the host and an entry name."""
 
-    def __init__(self, kit, data: Path, tag: str):
+    def __init__(self, kit, data: Path, tag: str, entry_name=None):
         suffix = uuid.uuid4().hex[:8]
         self.kit = kit
         self.data = data
-        self.entry = f"sm-{tag}-{suffix}"
+        self.entry = entry_name or f"sm-{tag}-{suffix}"
         self.name = f"pelto-sm-{tag}-{suffix}"
         program = kit.native_path(kit.program("pelto-service"))
         result = wine("sc", "create", self.name, "binPath=", f'"{program}" {self.entry}')
@@ -153,8 +153,8 @@ class Services:
         self.services = []
         self.pidfiles = []
 
-    def register(self, tag, entry=None):
-        service = Service(self.kit, self.data, tag)
+    def register(self, tag, entry=None, entry_name=None):
+        service = Service(self.kit, self.data, tag, entry_name)
         self.services.append(service)
         if entry is not None:
             self.table.change(lambda table: table.__setitem__(service.entry, entry))
@@ -274,3 +274,55 @@ def test_without_its_log_the_service_stops_with_an_exit_code_and_no_child(servic
         assert not pidfile.exists()
     finally:
         service.log_path().rmdir()
+
+
+def batch_file(services, name, lines):
+    path = services.tmp_path / name
+    path.write_bytes("\r\n".join(lines).encode() + b"\r\n")
+    return services.kit.native_path(path)
+
+
+def test_a_stop_ends_the_programs_the_child_started(services):
+    # A batch file's cmd.exe waits for the till server it starts, as a wrapper does.
+    native_pidfile, pidfile = services.pidfile("server")
+    testchild = services.kit.native_path(services.kit.program("pelto-testchild"))
+    wrapper = batch_file(services, "wrapper.bat", [f'@"{testchild}" pidfile "{native_pidfile}" sleep 600'])
+    service = services.register("tree", {"exe": wrapper})
+    service.start()
+    server_pid = wait_for_pid(pidfile)
+    service.stop()
+    service.wait_for_state(STOPPED)
+    assert service.messages()[-1] == "stoppad"
+    wait_for(lambda: not services.alive(server_pid), what="the wrapped program to end")
+
+
+def test_what_a_child_left_behind_when_it_ended_by_itself_stays(services):
+    # The first run starts a program in the background and ends; the second runs until the stop.
+    native_pidfile, pidfile = services.pidfile("leftover")
+    marker = services.kit.native_path(services.tmp_path / "first-run-done")
+    testchild = services.kit.native_path(services.kit.program("pelto-testchild"))
+    wrapper = batch_file(services, "leaves.bat", [
+        "@echo off",
+        f'if exist "{marker}" goto second',
+        f'echo done> "{marker}"',
+        f'start "" /b "{testchild}" pidfile "{native_pidfile}" sleep 600',
+        "exit /b 3",
+        ":second",
+        f'"{testchild}" sleep 600',
+    ])
+    service = services.register("leftover", {"exe": wrapper})
+    service.start()
+    leftover = wait_for_pid(pidfile)
+    wait_for(lambda: sum(m.startswith("startar " + wrapper) for m in service.messages()) >= 2,
+             what="the second run")
+    service.stop()
+    service.wait_for_state(STOPPED)
+    assert service.messages()[-1] == "stoppad"
+    assert services.alive(leftover)
+
+
+def test_a_device_name_as_entry_name_stops_the_service_with_an_exit_code(services):
+    service = services.register("device", entry_name="COM1")
+    service.start()
+    stopped = service.wait_for_state(STOPPED)
+    assert (stopped["win32_exit"], stopped["specific_exit"]) == (1066, 101)

@@ -37,8 +37,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <unistd.h>
 #include <dirent.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <csignal>
