@@ -45,8 +45,9 @@ HMODULE shcore() {
 void declare_dpi_awareness() {
   if (auto set_context =
           lookup<SetProcessDpiAwarenessContextCall>(user32(), "SetProcessDpiAwarenessContext")) {
-    // Version 2 came with Windows 10 1703; earlier builds of 10 (and Wine 8) refuse it with
-    // ERROR_INVALID_PARAMETER but take version 1.
+    // Version 2 came with Windows 10 1703; earlier builds of 10 refuse it with
+    // ERROR_INVALID_PARAMETER but take version 1. A process that is aware already (through a
+    // manifest, or by the system's own default) is refused every form, and stays as it is.
     if (set_context(kPerMonitorAwareV2) || set_context(kPerMonitorAware)) return;
   }
   if (auto set_awareness = lookup<SetProcessDpiAwarenessCall>(shcore(), "SetProcessDpiAwareness")) {
