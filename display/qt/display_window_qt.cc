@@ -1,5 +1,7 @@
 #include "display/qt/display_window_qt.h"
 
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -28,6 +30,13 @@ void DisplayWindow::show_with(const WindowSettings& settings, QScreen* screen) {
     QScreen* target = screen != nullptr ? screen : this->screen();
     if (target != nullptr) setGeometry(target->geometry());
     showFullScreen();
+    // At a fractional scale the logical rectangle maps back to the screen's pixels with a pixel
+    // too many or too few; the screen's own pixel rectangle covers it exactly.
+    if (target != nullptr && target->handle() != nullptr && windowHandle() != nullptr &&
+        windowHandle()->handle() != nullptr &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
+      windowHandle()->handle()->setGeometry(target->handle()->geometry());
+    }
   } else {
     // Qt's sizes are logical already: it applies the screen's scale factor itself.
     const PixelSize size = windowed_client_size(settings.inner_width, settings.inner_height, 1.0);

@@ -1,7 +1,9 @@
 #include "display/qt/qt_windows.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <qpa/qplatformscreen.h>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,15 +12,6 @@
 #include "display/qt/qt_toolkit.h"
 
 namespace pelto {
-
-namespace {
-
-std::uint32_t device_pixels(int logical, qreal ratio) {
-  const double pixels = std::round(logical * ratio);
-  return pixels > 0 ? static_cast<std::uint32_t>(pixels) : 0;
-}
-
-}  // namespace
 
 std::size_t QtWindows::list_monitors() {
   // A display that could not be opened has no monitors, whatever the stand-in platform says.
@@ -34,12 +27,19 @@ std::optional<MonitorInfo> QtWindows::describe_monitor(std::size_t position) {
   MonitorInfo info;
   const QString name = screen->name();
   if (!name.isEmpty()) info.name = with_replacement_characters(name.toStdString());
-  // Qt keeps a screen's corner where the system has it and scales only its size.
-  const QRect geometry = screen->geometry();
-  info.left = geometry.left();
-  info.top = geometry.top();
-  info.width = device_pixels(geometry.width(), screen->devicePixelRatio());
-  info.height = device_pixels(geometry.height(), screen->devicePixelRatio());
+  // The screen's rectangle as the window system has it, times the system's own scale (a
+  // Wayland output's, say): Qt's logical rectangle, in whole logical pixels, would be a pixel off
+  // at a fractional scale of Qt's.
+  QRect native(screen->geometry().topLeft(), screen->geometry().size());
+  qreal ratio = screen->devicePixelRatio();
+  if (const QPlatformScreen* platform = screen->handle()) {
+    native = platform->geometry();
+    ratio = platform->devicePixelRatio();
+  }
+  info.left = native.left();
+  info.top = native.top();
+  info.width = static_cast<std::uint32_t>(std::max(0L, std::lround(native.width() * ratio)));
+  info.height = static_cast<std::uint32_t>(std::max(0L, std::lround(native.height() * ratio)));
   return info;
 }
 

@@ -30,11 +30,11 @@ def session(request, kit):
 class Window:
     """A running display and its window."""
 
-    def __init__(self, display, session, config):
+    def __init__(self, display, session, config, env=None):
         path = display.root / "kund.json"
         path.write_text(json.dumps(config))
         self.session = session
-        self.process = display.start("--config", str(path), env={"DISPLAY": session.name})
+        self.process = display.start("--config", str(path), env={"DISPLAY": session.name, **(env or {})})
         self.id = session.find_window()
 
     def close_and_wait(self):
@@ -52,8 +52,8 @@ class Window:
 def open_window(display, session):
     windows = []
 
-    def open_with(config):
-        windows.append(Window(display, session, config))
+    def open_with(config, env=None):
+        windows.append(Window(display, session, config, env))
         return windows[-1]
 
     yield open_with
@@ -92,6 +92,20 @@ def test_windowed_has_its_logical_size_at_the_screen_corner(session, open_window
         assert client == frame == (0, 0, 800, 600)
     screenshot(session, "windowed")
     assert window.close_and_wait()[0] == 0
+
+
+@pytest.mark.parametrize("scale", ["1.5", "1.75"])
+def test_at_a_fractional_scale_fullscreen_still_covers_every_pixel_and_no_more(session, open_window,
+                                                                              scale):
+    # Qt's logical rectangle of the screen, in whole logical pixels, is a pixel off at these.
+    env = {"QT_SCALE_FACTOR": scale}
+    window = open_window({}, env)
+    wait_for(lambda: session.geometry(window.id) == (SCREEN, SCREEN), what="the window to cover the screen")
+    code, stdout, _ = window.close_and_wait()
+    assert code == 0 and stdout.endswith(" (1280x1024)\n"), "the report gives the physical size"
+    window = open_window({"fullscreen": False, "width": 800, "height": 600}, env)
+    size = {"1.5": (1200, 900), "1.75": (1400, 1050)}[scale]
+    wait_for(lambda: session.geometry(window.id)[0][2:] == size, what="the logical size at the scale")
 
 
 @pytest.mark.parametrize("hide", [True, False], ids=["hideCursor", "hideCursor false"])

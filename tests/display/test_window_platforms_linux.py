@@ -62,8 +62,10 @@ NO_SCREEN = "kunde inte skapa fönstret: ingen skärm kunde öppnas med Qt-platt
          "wayland;xcb (DISPLAY är inte satt, WAYLAND_DISPLAY=pelto-none)"),
         ({"QT_QPA_PLATFORM": "xcb", "DISPLAY": ":65000"},
          "xcb (DISPLAY=:65000, WAYLAND_DISPLAY är inte satt)"),
+        # Shown as text, whatever bytes the variable holds.
+        ({"DISPLAY": ":\udcff1"}, "xcb (DISPLAY=:\ufffd1, WAYLAND_DISPLAY är inte satt)"),
     ],
-    ids=["nothing set", "dead X display", "dead Wayland display", "xcb asked for"],
+    ids=["nothing set", "dead X display", "dead Wayland display", "xcb asked for", "not UTF-8"],
 )
 def test_without_a_display_the_window_step_is_fatal_instead_of_running_unseen(display, tmp_path,
                                                                               env, reason):
@@ -73,6 +75,14 @@ def test_without_a_display_the_window_step_is_fatal_instead_of_running_unseen(di
                                       "skärm: ingen hittad - fönstret hamnar där systemet vill\n")
     result.stdout = b""
     assert display.fatal_message(result) == NO_SCREEN + reason
+
+
+def test_arguments_that_qt_would_take_for_its_own_are_ignored_like_any_other(display):
+    # Qt acts on some of its arguments (-platform, -reverse, -qwindowgeometry): none reaches it.
+    result = display.run("-platform", "offscreen", "-reverse", "-qwindowgeometry", "1x1+5+5")
+    result.stdout = b""
+    assert display.fatal_message(result) == NO_SCREEN + \
+        "xcb (DISPLAY är inte satt, WAYLAND_DISPLAY är inte satt)"
 
 
 # Qt platforms that cannot open a screen here: eglfs ends the process from inside Qt, linuxfb
