@@ -121,6 +121,10 @@ Result<NativeFile> open_for_appending(const std::string& path) {
 }
 
 std::optional<NativeFile> open_for_reading_alongside(NativeFile file, const std::string& path) {
+  // Only a regular file has an end to read; a reader on a FIFO would keep its writers from ever
+  // seeing that nobody reads.
+  struct stat info;
+  if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   // Through /proc the same file, whatever name it has by now; by its name where /proc is missing.
   int fd = open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
