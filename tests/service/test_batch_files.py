@@ -19,7 +19,8 @@ EXACT = [
 ]
 # Windows' interpreter passes a percent sign on as it is. Wine's reads a batch file's %1 and %*
 # for variables once more after putting the argument in, which Windows' does not, so under Wine
-# these arrive changed; their text for the interpreter is pinned by the unit tests.
+# these arrive changed in a batch file; what the interpreter makes of the host's line is checked
+# without one.
 PERCENT = ["100%", "%PATH%", "a%20b", "%%"]
 # Attempts to end the quoting and run a command, percent signs included.
 ATTACKS = ['"&evil.cmd&"', 'x" & evil.cmd & "', '\\"&evil.cmd&\\"', '%"&evil.cmd&"%', '"%"&evil.cmd',
@@ -68,6 +69,17 @@ def test_a_percent_sign_reaches_the_batch_file_as_it_is(host, kit):
     host.write_table({"kassa": {"exe": forwarding_batch(host, kit), "args": PERCENT}})
     host.start("kassa", "--console")
     assert reported_arguments(host) == PERCENT
+
+
+def test_the_interpreter_reads_every_argument_back_exactly(kit):
+    # The host's line for a batch file, with the test child in the batch file's place: what the
+    # interpreter itself makes of the line, percent signs included, which Wine's interpreter
+    # reads as Windows' does at this stage.
+    arguments = EXACT + PERCENT + ATTACKS
+    result = kit.run("pelto-batchrun", [kit.native_path(kit.program("pelto-testchild")), "args", *arguments])
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.decode().splitlines()
+    assert lines == ["args: " + json.dumps(arguments, ensure_ascii=False, separators=(",", ":"))]
 
 
 @pytest.mark.parametrize("attack", ATTACKS)
