@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <wrl/client.h>
 
 #include "webview2.h"
 
@@ -36,5 +37,14 @@ class ComObject : public Interface {
   // The runtime may hold an object on a thread of its own.
   LONG references_ = 1;
 };
+
+// Takes over the one reference of a freshly made object. Not ComPtr::Attach: MinGW-w64's
+// Attach adds a reference of its own, which would keep every such object alive for ever.
+template <typename Object>
+Microsoft::WRL::ComPtr<Object> adopt(Object* fresh) {
+  Microsoft::WRL::ComPtr<Object> pointer(fresh);
+  fresh->Release();
+  return pointer;
+}
 
 }  // namespace pelto

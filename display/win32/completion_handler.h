@@ -33,11 +33,7 @@ class CompletionHandler final : public ComObject<Interface> {
  public:
   using Stored = typename CompletionValue<Value>::Stored;
 
-  static Microsoft::WRL::ComPtr<CompletionHandler> make() {
-    Microsoft::WRL::ComPtr<CompletionHandler> handler;
-    handler.Attach(new CompletionHandler);
-    return handler;
-  }
+  static Microsoft::WRL::ComPtr<CompletionHandler> make() { return adopt(new CompletionHandler); }
 
   bool done() const { return done_; }
   HRESULT error() const { return error_; }

@@ -76,10 +76,8 @@ class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOption
 Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(
     const std::wstring& additional_browser_arguments, const std::wstring& language,
     const std::wstring& target_compatible_browser_version) {
-  Microsoft::WRL::ComPtr<ICoreWebView2EnvironmentOptions> options;
-  options.Attach(new EnvironmentOptions(additional_browser_arguments, language,
-                                        target_compatible_browser_version));
-  return options;
+  return adopt<ICoreWebView2EnvironmentOptions>(new EnvironmentOptions(
+      additional_browser_arguments, language, target_compatible_browser_version));
 }
 
 }  // namespace pelto

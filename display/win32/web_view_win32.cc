@@ -92,28 +92,31 @@ Result<Done> wait_for(const Handler* handler, const char* call) {
 // own controller reference, given up when the window goes or the web view is released.
 LRESULT CALLBACK follow_display_window(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                        UINT_PTR id, DWORD_PTR data) {
-  auto* controller = reinterpret_cast<ComPtr<ICoreWebView2Controller>*>(data);
+  const ComPtr<ICoreWebView2Controller>& controller =
+      reinterpret_cast<DisplayWebView::SubclassReference*>(data)->controller;
+  if (!controller) return DefSubclassProc(window, message, wparam, lparam);
   switch (message) {
     case WM_SIZE:
       // A minimised window has no client area worth following; the bounds stay for the restore.
       if (wparam != SIZE_MINIMIZED) {
         RECT client;
         if (GetClientRect(window, &client)) {
-          (*controller)
-              ->put_Bounds(RECT{0, 0, client.right - client.left, client.bottom - client.top});
+          controller->put_Bounds(
+              RECT{0, 0, client.right - client.left, client.bottom - client.top});
         }
       }
       break;
     case WM_SETFOCUS:
     case WM_ENTERSIZEMOVE:
-      (*controller)->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
       break;
     case WM_WINDOWPOSCHANGED:
-      (*controller)->NotifyParentWindowPositionChanged();
+      controller->NotifyParentWindowPositionChanged();
       break;
     case WM_DESTROY:
       RemoveWindowSubclass(window, follow_display_window, id);
-      delete controller;
+      // The web view owns the holder; only the reference goes here.
+      reinterpret_cast<DisplayWebView::SubclassReference*>(data)->controller.Reset();
       break;
   }
   return DefSubclassProc(window, message, wparam, lparam);
@@ -123,19 +126,18 @@ LRESULT CALLBACK follow_display_window(HWND window, UINT message, WPARAM wparam,
 
 DisplayWebView::DisplayWebView(HWND window, ComPtr<ICoreWebView2Environment> environment,
                                ComPtr<ICoreWebView2Controller> controller,
-                               ComPtr<ICoreWebView2> web_view)
+                               ComPtr<ICoreWebView2> web_view,
+                               std::unique_ptr<SubclassReference> subclass)
     : window_(window),
       environment_(std::move(environment)),
       controller_(std::move(controller)),
-      web_view_(std::move(web_view)) {}
+      web_view_(std::move(web_view)),
+      subclass_(std::move(subclass)) {}
 
 DisplayWebView::~DisplayWebView() {
   controller_->Close();
-  DWORD_PTR data = 0;
-  if (GetWindowSubclass(window_, follow_display_window, kSubclassId, &data)) {
-    RemoveWindowSubclass(window_, follow_display_window, kSubclassId);
-    delete reinterpret_cast<ComPtr<ICoreWebView2Controller>*>(data);
-  }
+  // The window outlives the web view: it must not call into a released controller.
+  if (subclass_) RemoveWindowSubclass(window_, follow_display_window, kSubclassId);
 }
 
 Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::string& address,
@@ -231,18 +233,27 @@ Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::
   result = web_view->Navigate(to_wide(address).c_str());
   if (FAILED(result)) return webview2_error("Navigate", result);
 
-  auto* subclass_reference = new ComPtr<ICoreWebView2Controller>(controller);
+  auto subclass = std::make_unique<DisplayWebView::SubclassReference>(
+      DisplayWebView::SubclassReference{controller});
   if (!SetWindowSubclass(window, follow_display_window, kSubclassId,
-                         reinterpret_cast<DWORD_PTR>(subclass_reference))) {
-    delete subclass_reference;
+                         reinterpret_cast<DWORD_PTR>(subclass.get()))) {
+    subclass.reset();
   }
 
   result = controller->put_IsVisible(TRUE);
-  if (FAILED(result)) return webview2_error("put_IsVisible", result);
+  if (FAILED(result)) {
+    // The process ends with the fatal report; the window keeps using the holder until then.
+    subclass.release();
+    return webview2_error("put_IsVisible", result);
+  }
   result = controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-  if (FAILED(result)) return webview2_error("MoveFocus", result);
+  if (FAILED(result)) {
+    subclass.release();
+    return webview2_error("MoveFocus", result);
+  }
 
-  return std::make_unique<DisplayWebView>(window, environment, controller, web_view);
+  return std::make_unique<DisplayWebView>(window, environment, controller, web_view,
+                                          std::move(subclass));
 }
 
 }  // namespace pelto

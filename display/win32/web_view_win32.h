@@ -17,9 +17,15 @@ namespace pelto {
 // holds, the window's subclass included, so nothing of the browser outlives the event loop.
 class DisplayWebView {
  public:
+  // The controller reference of the window's subclass procedure.
+  struct SubclassReference {
+    Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller;
+  };
+
   DisplayWebView(HWND window, Microsoft::WRL::ComPtr<ICoreWebView2Environment> environment,
                  Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller,
-                 Microsoft::WRL::ComPtr<ICoreWebView2> web_view);
+                 Microsoft::WRL::ComPtr<ICoreWebView2> web_view,
+                 std::unique_ptr<SubclassReference> subclass);
   ~DisplayWebView();
   DisplayWebView(const DisplayWebView&) = delete;
   DisplayWebView& operator=(const DisplayWebView&) = delete;
@@ -29,6 +35,7 @@ class DisplayWebView {
   Microsoft::WRL::ComPtr<ICoreWebView2Environment> environment_;
   Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller_;
   Microsoft::WRL::ComPtr<ICoreWebView2> web_view_;
+  std::unique_ptr<SubclassReference> subclass_;
 };
 
 // Creates the web view in `window` with its browser data in `data_folder`, registers `script`
