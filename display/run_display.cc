@@ -4,6 +4,9 @@
 #include "display/fatal_report.h"
 #include "display/load_display_config.h"
 #include "display/page_address.h"
+#include "display/user_data_folder.h"
+#include "display/watchdog_script.h"
+#include "display/web_view_setup.h"
 
 namespace pelto {
 
@@ -19,7 +22,12 @@ int run_display(const std::vector<std::string>& arguments, DisplaySystem& system
   if (windows == nullptr) return 0;
   Result<Done> opened = open_display_window(loaded->config, *windows);
   if (!opened) report_fatal(opened.error(), system);
-  // The web view comes in here once it exists.
+  const UserFolderFacts facts = system.user_folder_facts();
+  const WebViewSpec web_view{
+      web_view_data_folder(user_data_folder(facts), loaded->name, facts.style), address,
+      build_watchdog_script(loaded->config.retrySeconds)};
+  Result<Done> viewed = windows->create_web_view(web_view);
+  if (!viewed) report_fatal(web_view_failure_message(viewed.error()), system);
   windows->run_event_loop();
   return 0;  // not reached: the loop ends the process
 }

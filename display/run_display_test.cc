@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "display/watchdog_script.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -133,6 +135,72 @@ TEST(RunDisplay, EveryStartUpFailureEndsInTheOneFatalReport) {
     for (const std::string& step : fatal_steps(c.message)) expected.push_back(step);
     // Nothing of the normal start (no page address) after a failure.
     EXPECT_EQ(run(system, c.arguments), expected) << c.label;
+  }
+}
+
+// The window and web view steps, recorded into the same list as the system's effects.
+class FakeWindowSystem final : public WindowSystem {
+ public:
+  explicit FakeWindowSystem(std::vector<std::string>& steps) : steps_(steps) {}
+
+  std::string web_view_error;
+
+  void write_standard_output(const std::string& text) override { steps_.push_back("out: " + text); }
+  void write_standard_error(const std::string& text) override { steps_.push_back("err: " + text); }
+  std::size_t list_monitors() override { return 0; }
+  std::optional<MonitorInfo> describe_monitor(std::size_t) override { return std::nullopt; }
+  Result<Done> create_display_window(const WindowSettings&, std::optional<std::size_t>) override {
+    steps_.push_back("window");
+    return Done{};
+  }
+  void hide_cursor() override { steps_.push_back("hide cursor"); }
+  Result<Done> create_web_view(const WebViewSpec& spec) override {
+    steps_.push_back("web view: " + spec.data_folder + " " + spec.page_address);
+    script = spec.watchdog_script;
+    if (!web_view_error.empty()) return Failure{web_view_error};
+    return Done{};
+  }
+  void run_event_loop() override {
+    steps_.push_back("loop");
+    throw ProcessEnded{0};
+  }
+
+  std::string script;
+
+ private:
+  std::vector<std::string>& steps_;
+};
+
+TEST(RunDisplay, TheWebViewComesAfterTheWindowAndBeforeTheLoop) {
+  const std::string folder = "C:\\Users\\k\\AppData\\Local\\PELTO\\webview\\kassa2";
+  const std::string description = "WebView2 error: 0x80070002 File not found. (x)";
+  const std::string message =
+      "kunde inte skapa webbvyn: WebView2 error: 0x80070002 File not found. (x)\n\nPå Windows "
+      "krävs Microsoft Edge WebView2 Runtime - den följer med Edge på Windows 10 och senare.";
+  for (const bool fails : {false, true}) {
+    FakeDisplaySystem system;
+    system.files["D:\\kassor\\kassa2.json"] = R"({"retrySeconds": 0, "hideCursor": true})";
+    FakeWindowSystem windows(system.steps);
+    if (fails) windows.web_view_error = description;
+    try {
+      run_display({"pelto-display.exe", "--config", "D:\\kassor\\kassa2.json"}, system, &windows);
+    } catch (const ProcessEnded&) {
+    }
+    std::vector<std::string> expected = {
+        "read: D:\\kassor\\kassa2.json",
+        "out: pelto display -> http://127.0.0.1:8090/customer\n",
+        "out: skärm: ingen hittad - fönstret hamnar där systemet vill\n",
+        "window",
+        "hide cursor",
+        "web view: " + folder + " http://127.0.0.1:8090/customer"};
+    if (fails) {
+      for (const std::string& step : fatal_steps(message)) expected.push_back(step);
+    } else {
+      expected.push_back("loop");
+    }
+    EXPECT_EQ(system.steps, expected) << (fails ? "failing" : "working") << " web view";
+    // A delay of 0 counts as one second.
+    EXPECT_EQ(windows.script, build_watchdog_script(1));
   }
 }
 

@@ -8,6 +8,13 @@
 
 namespace pelto {
 
+// What the web view is made of.
+struct WebViewSpec {
+  std::string data_folder;  // the web view data folder: browser data, cache and storage
+  std::string page_address;
+  std::string watchdog_script;
+};
+
 // The user data folder, then "webview", then the configuration name: per configuration name, so
 // that two displays started with kassa1.json and kassa2.json never share cookies or storage.
 std::string web_view_data_folder(const std::string& user_folder,

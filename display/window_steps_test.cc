@@ -30,6 +30,10 @@ class RecordingWindowSystem : public WindowSystem {
     return Done{};
   }
   void hide_cursor() override { calls.push_back("hide"); }
+  Result<Done> create_web_view(const WebViewSpec&) override {
+    calls.push_back("web view");
+    return Done{};
+  }
   void run_event_loop() override { std::abort(); }
 
   std::vector<MonitorInfo> monitors;

@@ -17,6 +17,9 @@ PLATFORM = os.environ.get("PELTO_PLATFORM", "linux")
 BUILD = Path(__file__).resolve().parent.parent / "build" / PLATFORM
 BIN = Path(os.environ.get("PELTO_BIN", BUILD / "bin"))
 TOOLS = Path(os.environ.get("PELTO_TOOLS", BUILD / "test-tools"))
+# The stand-in WebView2Loader.dll that Windows programs find on their DLL search path unless a
+# test gives them another: the recording one, a make-believe runtime that works.
+WEB_VIEW_LOADER = TOOLS / "webview2-recorder"
 
 # Generous bound for anything that waits for the real programs: a slow machine must not fail a test.
 PATIENCE = 60.0
@@ -86,7 +89,11 @@ class Kit:
     def environment(self, env=None, unset=()):
         """Environment of the process that `command` starts."""
         result = dict(os.environ)
-        if not self.windows:
+        if self.windows:
+            # pelto-display imports WebView2Loader.dll at load time, and Wine adds WINEPATH to
+            # the PATH of its programs; a test that wants another loader, or none, sets PATH.
+            result.setdefault("WINEPATH", self.native_path(WEB_VIEW_LOADER))
+        else:
             result.update(env or {})
             for variable in unset:
                 result.pop(variable, None)

@@ -5,7 +5,7 @@
 
 namespace pelto {
 
-void run_event_loop(HWND window) {
+void run_event_loop(HWND window, std::unique_ptr<DisplayWebView> web_view) {
   int exit_code = 0;
   MSG message;
   for (;;) {
@@ -28,6 +28,7 @@ void run_event_loop(HWND window) {
     }
   }
   notify_loop_ending(window);
+  web_view.reset();
   end_process(exit_code);
 }
 

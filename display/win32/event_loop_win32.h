@@ -3,10 +3,15 @@
 
 #include <windows.h>
 
+#include <memory>
+
+#include "display/win32/web_view_win32.h"
+
 namespace pelto {
 
 // Runs the thread's messages until the display window's events ask for the end (a close
-// request, from whatever sender) or WM_QUIT arrives, then ends the process with the exit code.
-[[noreturn]] void run_event_loop(HWND window);
+// request, from whatever sender) or WM_QUIT arrives, then releases the web view, which closes
+// it, and ends the process with the exit code.
+[[noreturn]] void run_event_loop(HWND window, std::unique_ptr<DisplayWebView> web_view);
 
 }  // namespace pelto

@@ -240,17 +240,16 @@ Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::
     subclass.reset();
   }
 
+  // A creation that fails from here on ends in the fatal report, whose box the window stays
+  // under: it must not go on calling into the half-made web view meanwhile.
+  const auto give_up = [&](const char* call, HRESULT error) {
+    if (subclass) RemoveWindowSubclass(window, follow_display_window, kSubclassId);
+    return webview2_error(call, error);
+  };
   result = controller->put_IsVisible(TRUE);
-  if (FAILED(result)) {
-    // The process ends with the fatal report; the window keeps using the holder until then.
-    subclass.release();
-    return webview2_error("put_IsVisible", result);
-  }
+  if (FAILED(result)) return give_up("put_IsVisible", result);
   result = controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-  if (FAILED(result)) {
-    subclass.release();
-    return webview2_error("MoveFocus", result);
-  }
+  if (FAILED(result)) return give_up("MoveFocus", result);
 
   return std::make_unique<DisplayWebView>(window, environment, controller, web_view,
                                           std::move(subclass));

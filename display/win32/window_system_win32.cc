@@ -39,8 +39,16 @@ void Win32WindowSystem::hide_cursor() {
   pelto::hide_cursor(window_);
 }
 
+Result<Done> Win32WindowSystem::create_web_view(const WebViewSpec& spec) {
+  Result<std::unique_ptr<DisplayWebView>> created =
+      pelto::create_web_view(window_, spec.page_address, spec.watchdog_script, spec.data_folder);
+  if (!created) return Failure{created.error()};
+  web_view_ = std::move(created.value());
+  return Done{};
+}
+
 void Win32WindowSystem::run_event_loop() {
-  pelto::run_event_loop(window_);
+  pelto::run_event_loop(window_, std::move(web_view_));
 }
 
 }  // namespace pelto

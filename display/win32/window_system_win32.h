@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
+#include "display/win32/web_view_win32.h"
 #include "display/window_steps.h"
 
 namespace pelto {
@@ -21,11 +23,13 @@ class Win32WindowSystem final : public WindowSystem {
   Result<Done> create_display_window(const WindowSettings& settings,
                                      std::optional<std::size_t> monitor) override;
   void hide_cursor() override;
+  Result<Done> create_web_view(const WebViewSpec& spec) override;
   [[noreturn]] void run_event_loop() override;
 
  private:
   std::vector<HMONITOR> monitors_;
   HWND window_ = nullptr;
+  std::unique_ptr<DisplayWebView> web_view_;
 };
 
 }  // namespace pelto

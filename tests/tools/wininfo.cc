@@ -5,6 +5,9 @@
 //   pelto-wininfo send-close [TITLE] WM_CLOSE sent (SendMessage) from this other process
 //   pelto-wininfo post-close [TITLE] WM_CLOSE posted to the window
 //   pelto-wininfo post-quit [TITLE]  WM_QUIT posted to the window's thread
+//   pelto-wininfo minimize [TITLE]   minimised, restore [TITLE] restored (ShowWindowAsync)
+//   pelto-wininfo refocus [TITLE]    a window of this tool activated, then the window again
+//   pelto-wininfo press-ok TITLE     OK pressed in the message box of that caption
 //   pelto-wininfo monitors           the monitors as this process sees them, in JSON
 //   pelto-wininfo cursor             whether the pointer shows, and where it is, in JSON
 //   pelto-wininfo resize-client TITLE W H
@@ -96,7 +99,7 @@ int describe(HWND window) {
   std::printf(
       "{\"class\": %s, \"title\": %s, \"style\": %lu, \"ex_style\": %lu, \"window\": %s, "
       "\"client\": %s, \"client_origin\": [%ld, %ld], \"monitor\": %s, \"owner\": %llu, "
-      "\"parent\": %llu, \"visible\": %s, \"foreground\": %s, \"zoomed\": %s, "
+      "\"parent\": %llu, \"visible\": %s, \"foreground\": %s, \"zoomed\": %s, \"iconic\": %s, "
       "\"window_icon\": %s, \"class_icon\": %s, \"process\": %lu, \"thread\": %lu}\n",
       quoted(narrow(class_name)).c_str(), quoted(narrow(title)).c_str(),
       static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
@@ -106,7 +109,7 @@ int describe(HWND window) {
       static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(GetParent(window))),
       IsWindowVisible(window) ? "true" : "false",
       GetForegroundWindow() == window ? "true" : "false", IsZoomed(window) ? "true" : "false",
-      small_icon || big_icon ? "true" : "false",
+      IsIconic(window) ? "true" : "false", small_icon || big_icon ? "true" : "false",
       GetClassLongPtrW(window, GCLP_HICON) || GetClassLongPtrW(window, GCLP_HICONSM) ? "true"
                                                                                      : "false",
       process, thread);
@@ -215,6 +218,28 @@ int drop_file(const wchar_t* path, DWORD allowed) {
   return 0;
 }
 
+// Takes the activation away from `window` to a window of this tool, and gives it back.
+int refocus(HWND window) {
+  WNDCLASSW type = {};
+  type.lpfnWndProc = DefWindowProcW;
+  type.hInstance = GetModuleHandleW(nullptr);
+  type.lpszClassName = L"PeltoWininfo";
+  RegisterClassW(&type);
+  HWND other = CreateWindowExW(0, L"PeltoWininfo", L"pelto-wininfo", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                               100, nullptr, nullptr, type.hInstance, nullptr);
+  if (other == nullptr) return 4;
+  ShowWindow(other, SW_SHOW);
+  SetForegroundWindow(other);
+  for (int i = 0; i < 20; ++i) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(10);
+  }
+  const bool back = SetForegroundWindow(window);
+  DestroyWindow(other);
+  return back ? 0 : 4;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -245,6 +270,12 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   const wchar_t* title = argc > 2 ? argv[2] : L"pelto";
+  if (command == L"press-ok") {
+    // By the dialog class as well: window titles are compared without regard to case.
+    HWND box = FindWindowW(L"#32770", title);
+    if (box == nullptr) return 3;
+    return PostMessageW(box, WM_COMMAND, IDOK, 0) ? 0 : 4;
+  }
   HWND window = FindWindowW(nullptr, title);
   if (window == nullptr) return 3;
   if (command == L"describe") return describe(window);
@@ -289,6 +320,9 @@ int wmain(int argc, wchar_t** argv) {
     const DWORD thread = GetWindowThreadProcessId(window, nullptr);
     return PostThreadMessageW(thread, WM_QUIT, 0, 0) ? 0 : 4;
   }
+  if (command == L"minimize") return ShowWindowAsync(window, SW_MINIMIZE) ? 0 : 4;
+  if (command == L"restore") return ShowWindowAsync(window, SW_RESTORE) ? 0 : 4;
+  if (command == L"refocus") return refocus(window);
   std::fprintf(stderr, "pelto-wininfo: unknown command\n");
   return 125;
 }

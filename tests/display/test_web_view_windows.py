@@ -1,0 +1,328 @@
+"""The web view on Windows, under Wine on an X server, against the tests' stand-ins for
+WebView2Loader.dll: one records every call the display makes into a make-believe WebView2 Runtime
+(test-tools/webview2-recorder), one answers as a machine without the runtime does
+(test-tools/webview2-no-runtime). The recorder can also be told to go wrong at any step."""
+
+import contextlib
+import json
+import re
+
+import pytest
+
+from pelto_testing import PATIENCE, PLATFORM, TOOLS, wait_for
+
+pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="WebView2 is the Windows web view")
+
+HINT = ("\n\nPå Windows krävs Microsoft Edge WebView2 Runtime - den följer med Edge på Windows 10 "
+        "och senare.")
+ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection"
+             " --autoplay-policy=no-user-gesture-required")
+
+# A successful creation, call by call, as the recorder names the calls.
+CREATION = [
+    "CreateCoreWebView2EnvironmentWithOptions",
+    "completed CreateCoreWebView2EnvironmentWithOptions",
+    "QueryInterface ICoreWebView2Environment10",
+    "CreateCoreWebView2ControllerOptions",
+    "put_IsInPrivateModeEnabled",
+    "CreateCoreWebView2ControllerWithOptions",
+    "completed CreateCoreWebView2ControllerWithOptions",
+    "get_CoreWebView2",
+    "get_Settings",
+    "put_IsStatusBarEnabled",
+    "put_AreDefaultContextMenusEnabled",
+    "put_IsZoomControlEnabled",
+    "put_AreDevToolsEnabled",
+    "QueryInterface ICoreWebView2Settings5",
+    "put_IsPinchZoomEnabled",
+    "QueryInterface ICoreWebView2Settings6",
+    "put_IsSwipeNavigationEnabled",
+    "put_Bounds",
+    "AddScriptToExecuteOnDocumentCreated",
+    "completed AddScriptToExecuteOnDocumentCreated",
+    "Navigate",
+    "put_IsVisible",
+    "MoveFocus",
+]
+
+
+def name(entry):
+    call = entry["call"]
+    if call == "QueryInterface":
+        return "QueryInterface " + entry["interface"]
+    if call == "completed":
+        return "completed " + entry["what"]
+    return call
+
+
+class Recording:
+    """The record file of one run of the display."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def entries(self):
+        if not self.path.exists():
+            return []
+        return [json.loads(line) for line in self.path.read_text().splitlines() if line]
+
+    def names(self):
+        return [name(entry) for entry in self.entries()]
+
+    def first(self, call):
+        return next(entry for entry in self.entries() if entry["call"] == call)
+
+    def count(self, call):
+        return sum(1 for entry in self.entries() if entry["call"] == call)
+
+    def wait_for_call(self, call, after=0, what=None):
+        """Waits until `call` has been recorded more than `after` times; returns the last one."""
+        wait_for(lambda: self.count(call) > after, what=what or call)
+        return [entry for entry in self.entries() if entry["call"] == call][-1]
+
+
+# The system folder alone, on top of which a test puts the loader it wants.
+SYSTEM_PATH = r"C:\windows\system32;C:\windows"
+
+
+@pytest.fixture
+def session(display, x_wine_prefix):
+    """Runs of the display on the X server, recording into a file of the test's own."""
+    record = display.root / "webview2.jsonl"
+    return display, Recording(record), {"PELTO_WEBVIEW2_RECORD": display.path(record)}
+
+
+@contextlib.contextmanager
+def running(process):
+    """The process, ended by force if the test leaves it running."""
+    try:
+        yield process
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+
+
+def wininfo(kit, *args):
+    return kit.run("pelto-wininfo", [str(arg) for arg in args], timeout=PATIENCE)
+
+
+def close_and_wait(kit, process):
+    assert wininfo(kit, "post-close").returncode == 0
+    return process.communicate(timeout=PATIENCE)
+
+
+def dismiss_the_box_and_wait(kit, process):
+    wait_for(lambda: wininfo(kit, "press-ok", "PELTO").returncode == 0 or process.poll() is not None,
+             what="the fatal report's box")
+    return process.communicate(timeout=PATIENCE)
+
+
+def write_config(display, name, **values):
+    path = display.root / f"{name}.json"
+    path.write_text(json.dumps(values))
+    return path
+
+
+@pytest.mark.parametrize("config_name", [None, "kassa2"], ids=["without --config", "kassa2.json"])
+def test_creation_calls_every_step_in_order_with_the_values_of_the_display(session, kit,
+                                                                          config_name):
+    display, record, env = session
+    args = []
+    if config_name:
+        args = ["--config", display.path(write_config(display, config_name, port=8123,
+                                                      retrySeconds=7, fullscreen=False,
+                                                      width=800, height=600))]
+    with running(display.start(*args, env=env)) as process:
+        record.wait_for_call("MoveFocus", what="the end of the creation")
+        entries = record.entries()
+        assert [name(entry) for entry in entries[:len(CREATION)]] == CREATION
+        assert not any(entry["call"] == "unexpected" for entry in entries), entries
+        assert not any(entry.get("other_thread") for entry in entries), entries
+
+        environment = entries[0]
+        folder = display.path(display.local_app_data / "PELTO" / "webview" /
+                              (config_name or "display"))
+        assert environment["browserExecutableFolder"] is None
+        assert environment["userDataFolder"] == folder
+        assert environment["apartment"] == "STA"
+        options = environment["options"]
+        assert options["AdditionalBrowserArguments"] == ARGUMENTS
+        assert options["TargetCompatibleBrowserVersion"] == "119.0.2151.40"
+        assert options["AllowSingleSignOnUsingOSPrimaryAccount"] is False
+        assert re.fullmatch(r"[a-z]{2,3}(-[A-Za-z0-9]+)*", options["Language"]), options
+        # The later options interfaces derive from IUnknown: the object must not claim them.
+        assert environment["options_answers"] == {
+            "IUnknown": True, "ICoreWebView2EnvironmentOptions": True,
+            "ICoreWebView2EnvironmentOptions2": False}
+
+        controller = record.first("CreateCoreWebView2ControllerWithOptions")
+        assert controller["options"] == {"ProfileName": None, "IsInPrivateModeEnabled": False}
+        parent = controller["parent"]
+        assert parent["is_window"] and parent["top_level"] and parent["own_process"]
+        assert parent["title"] == "pelto"
+        for call in ("CreateCoreWebView2EnvironmentWithOptions",
+                     "CreateCoreWebView2ControllerWithOptions",
+                     "AddScriptToExecuteOnDocumentCreated"):
+            answers = record.first(call)["handler_answers"]
+            assert answers["IUnknown"] and sum(answers.values()) == 2, (call, answers)
+
+        settings = {entry["call"]: entry["value"] for entry in entries
+                    if entry["call"].startswith("put_Is") or entry["call"].startswith("put_Are")}
+        assert settings == {"put_IsInPrivateModeEnabled": False, "put_IsStatusBarEnabled": False,
+                            "put_AreDefaultContextMenusEnabled": True,
+                            "put_IsZoomControlEnabled": False, "put_AreDevToolsEnabled": False,
+                            "put_IsPinchZoomEnabled": False, "put_IsSwipeNavigationEnabled": False,
+                            "put_IsVisible": True}
+
+        bounds = record.first("put_Bounds")
+        assert bounds["bounds"] == bounds["client"] and bounds["bounds"][2] > 0
+        script = record.first("AddScriptToExecuteOnDocumentCreated")["script"]
+        assert script.startswith("(function () {") and script.endswith("})();")
+        assert f"location.reload(); }}, {7 if config_name else 3}000);" in script
+        assert record.first("MoveFocus")["reason"] == 0  # programmatic
+
+        stdout, stderr = close_and_wait(kit, process)
+    address = stdout.decode().splitlines()[0].removeprefix("pelto display -> ")
+    assert record.first("Navigate")["uri"] == address
+    assert process.returncode == 0, stderr.decode()
+    tail = [name(entry) for entry in record.entries()][-2:]
+    assert tail == ["Close", "unloaded"]
+    # Nothing of the runtime is still held when the process goes.
+    assert all(count == 0 for count in record.entries()[-1]["alive"].values()), record.entries()[-1]
+
+
+def test_the_web_view_follows_the_client_area_and_keeps_its_bounds_while_minimised(session, kit):
+    display, record, env = session
+    config = write_config(display, "fönster", fullscreen=False, width=800, height=600)
+    with running(display.start("--config", display.path(config), env=env)) as process:
+        record.wait_for_call("MoveFocus", what="the end of the creation")
+
+        resized = record.count("put_Bounds")
+        moved = record.count("NotifyParentWindowPositionChanged")
+        assert wininfo(kit, "resize-client", "pelto", 640, 480).returncode == 0
+        bounds = record.wait_for_call("put_Bounds", after=resized, what="bounds after resizing")
+        assert bounds["bounds"] == bounds["client"] == [0, 0, bounds["client"][2],
+                                                        bounds["client"][3]]
+        assert bounds["client"][2:] == [640, 480]
+        wait_for(lambda: record.count("NotifyParentWindowPositionChanged") > moved,
+                 what="the controller told of the move")
+
+        assert wininfo(kit, "minimize").returncode == 0
+        wait_for(lambda: json.loads(wininfo(kit, "describe").stdout)["iconic"], what="minimised")
+        assert wininfo(kit, "restore").returncode == 0
+        restored = record.wait_for_call("put_Bounds", after=record.count("put_Bounds") - 1)
+        assert restored["bounds"] == restored["client"] and not restored["minimized"]
+        assert not any(entry["call"] == "put_Bounds" and entry["minimized"]
+                       for entry in record.entries()), "no bounds set while minimised"
+
+        close_and_wait(kit, process)
+    assert process.returncode == 0
+
+
+def test_activating_the_window_again_moves_the_focus_into_the_page(session, kit):
+    display, record, env = session
+    with running(display.start(env=env)) as process:
+        record.wait_for_call("MoveFocus", what="the end of the creation")
+        before = record.count("MoveFocus")
+        assert wininfo(kit, "refocus").returncode == 0
+        focus = record.wait_for_call("MoveFocus", after=before, what="focus on activation")
+        assert focus["reason"] == 0
+        close_and_wait(kit, process)
+    assert process.returncode == 0
+
+
+ASYNCHRONOUS = {"CreateCoreWebView2EnvironmentWithOptions", "CreateCoreWebView2ControllerWithOptions",
+                "AddScriptToExecuteOnDocumentCreated"}
+
+FAILURES = [
+    # (fault of the recorder, what the description must say)
+    ("fail:CreateCoreWebView2EnvironmentWithOptions",
+     r"WebView2 error: 0x80004005 .+ \(CreateCoreWebView2EnvironmentWithOptions\)"),
+    ("deliver:CreateCoreWebView2EnvironmentWithOptions",
+     r"WebView2 error: 0x80070005 .+ \(CreateCoreWebView2EnvironmentWithOptions\)"),
+    ("null:CreateCoreWebView2EnvironmentWithOptions",
+     r"CreateCoreWebView2EnvironmentWithOptions lämnade inget objekt"),
+    ("quit:CreateCoreWebView2EnvironmentWithOptions",
+     r"WM_QUIT kom under väntan på CreateCoreWebView2EnvironmentWithOptions"),
+    ("missing:ICoreWebView2Environment10",
+     r"WebView2 error: 0x80004002 .+ \(ICoreWebView2Environment10\)"),
+    ("fail:CreateCoreWebView2ControllerOptions",
+     r"WebView2 error: 0x80004005 .+ \(CreateCoreWebView2ControllerOptions\)"),
+    ("fail:put_IsInPrivateModeEnabled",
+     r"WebView2 error: 0x80004005 .+ \(put_IsInPrivateModeEnabled\)"),
+    ("fail:CreateCoreWebView2ControllerWithOptions",
+     r"WebView2 error: 0x80004005 .+ \(CreateCoreWebView2ControllerWithOptions\)"),
+    ("deliver:CreateCoreWebView2ControllerWithOptions",
+     r"WebView2 error: 0x80070005 .+ \(CreateCoreWebView2ControllerWithOptions\)"),
+    ("null:CreateCoreWebView2ControllerWithOptions",
+     r"CreateCoreWebView2ControllerWithOptions lämnade inget objekt"),
+    ("quit:CreateCoreWebView2ControllerWithOptions",
+     r"WM_QUIT kom under väntan på CreateCoreWebView2ControllerWithOptions"),
+    ("fail:get_CoreWebView2", r"WebView2 error: 0x80004005 .+ \(get_CoreWebView2\)"),
+    ("null:get_CoreWebView2", r"get_CoreWebView2 lämnade inget objekt"),
+    ("fail:get_Settings", r"WebView2 error: 0x80004005 .+ \(get_Settings\)"),
+    ("fail:put_IsStatusBarEnabled", r"WebView2 error: 0x80004005 .+ \(put_IsStatusBarEnabled\)"),
+    ("fail:put_AreDefaultContextMenusEnabled",
+     r"WebView2 error: 0x80004005 .+ \(put_AreDefaultContextMenusEnabled\)"),
+    ("fail:put_IsZoomControlEnabled",
+     r"WebView2 error: 0x80004005 .+ \(put_IsZoomControlEnabled\)"),
+    ("fail:put_AreDevToolsEnabled", r"WebView2 error: 0x80004005 .+ \(put_AreDevToolsEnabled\)"),
+    ("missing:ICoreWebView2Settings5", r"WebView2 error: 0x80004002 .+ \(ICoreWebView2Settings5\)"),
+    ("fail:put_IsPinchZoomEnabled", r"WebView2 error: 0x80004005 .+ \(put_IsPinchZoomEnabled\)"),
+    ("missing:ICoreWebView2Settings6", r"WebView2 error: 0x80004002 .+ \(ICoreWebView2Settings6\)"),
+    ("fail:put_IsSwipeNavigationEnabled",
+     r"WebView2 error: 0x80004005 .+ \(put_IsSwipeNavigationEnabled\)"),
+    ("fail:put_Bounds", r"WebView2 error: 0x80004005 .+ \(put_Bounds\)"),
+    ("fail:AddScriptToExecuteOnDocumentCreated",
+     r"WebView2 error: 0x80004005 .+ \(AddScriptToExecuteOnDocumentCreated\)"),
+    ("deliver:AddScriptToExecuteOnDocumentCreated",
+     r"WebView2 error: 0x80070005 .+ \(AddScriptToExecuteOnDocumentCreated\)"),
+    ("quit:AddScriptToExecuteOnDocumentCreated",
+     r"WM_QUIT kom under väntan på AddScriptToExecuteOnDocumentCreated"),
+    ("fail:Navigate", r"WebView2 error: 0x80004005 .+ \(Navigate\)"),
+    ("fail:put_IsVisible", r"WebView2 error: 0x80004005 .+ \(put_IsVisible\)"),
+    ("fail:MoveFocus", r"WebView2 error: 0x80004005 .+ \(MoveFocus\)"),
+]
+
+
+@pytest.mark.parametrize("fault, description", FAILURES, ids=[fault for fault, _ in FAILURES])
+def test_a_failure_at_any_step_ends_creation_there_in_the_fatal_report(session, kit, fault,
+                                                                       description):
+    display, record, env = session
+    with running(display.start(env={**env, "PELTO_WEBVIEW2_FAULT": fault})) as process:
+        stdout, stderr = dismiss_the_box_and_wait(kit, process)
+    assert process.returncode == 1
+    text = stderr.decode()
+    prefix, suffix = "pelto display: kunde inte skapa webbvyn: ", HINT + "\n"
+    assert text.startswith(prefix) and text.endswith(suffix), text
+    assert re.fullmatch(description, text[len(prefix):-len(suffix)]), text
+    assert display.log_text() == text
+    # Nothing after the failing step: the last call the runtime saw is the one that failed.
+    kind, what = fault.split(":")
+    names = record.names()
+    last = {"missing": "QueryInterface " + what, "quit": "quit posted"}.get(kind, what)
+    if kind in ("deliver", "null") and what in ASYNCHRONOUS:
+        last = "completed " + what
+    assert names[-2:] == [last, "unloaded"], names
+
+
+def test_without_the_runtime_the_fatal_report_names_the_runtime(display, kit, x_wine_prefix):
+    loader = display.path(TOOLS / "webview2-no-runtime")
+    with running(display.start(env={"PATH": loader + ";" + SYSTEM_PATH})) as process:
+        stdout, stderr = dismiss_the_box_and_wait(kit, process)
+    assert process.returncode == 1
+    text = stderr.decode()
+    assert re.fullmatch(r"pelto display: kunde inte skapa webbvyn: WebView2 error: 0x80070002 .+ "
+                        r"\(CreateCoreWebView2EnvironmentWithOptions\)" + re.escape(HINT) + "\n",
+                        text), text
+    assert display.log_text() == text
+
+
+def test_without_the_loader_beside_the_program_windows_refuses_to_start_it(display, kit):
+    # A copy of the program alone in a folder, and no stand-in on the search path either.
+    display.own_copy()
+    result = display.run(env={"PATH": SYSTEM_PATH})
+    assert result.returncode not in (0, 1)
+    assert result.stdout == b"", "not even the page address: none of the program ran"
+    assert display.log_text() is None
