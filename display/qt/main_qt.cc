@@ -41,6 +41,10 @@ class QtWindowSystem final : public pelto::WindowSystem {
     return windows_.create_display_window(settings, monitor);
   }
   void hide_cursor() override { windows_.hide_cursor(); }
+  // No web view in the Qt window yet: the window shows empty, as before there was one.
+  pelto::Result<pelto::Done> create_web_view(const pelto::WebViewSpec&) override {
+    return pelto::Done{};
+  }
   void run_event_loop() override { pelto::end_process(windows_.run_event_loop()); }
 
  private:
