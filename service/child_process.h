@@ -11,7 +11,8 @@
 namespace pelto {
 
 // Starts the program of `spec` with the null device as standard input and the host log as
-// standard output and standard error, in the spec's working folder, with its extra environment.
+// standard output and standard error, in the working folder and with the extra environment that
+// `spec` names.
 // Fails with "{}: {}", the program and the system's description of the error.
 Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog& log);
 
