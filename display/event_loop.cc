@@ -8,12 +8,7 @@ void handle_event(DisplayEvent event, LoopMode& mode) {
 }
 
 void EventLoopMode::deliver(DisplayEvent event) {
-  if (mode_.exit) {
-    LoopMode discarded = mode_;
-    handle_event(event, discarded);
-    return;
-  }
-  handle_event(event, mode_);
+  if (!mode_.exit) handle_event(event, mode_);
 }
 
 }  // namespace pelto
