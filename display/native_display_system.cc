@@ -44,4 +44,8 @@ void NativeDisplaySystem::append_to_file(const std::string& path, const std::str
   close_file(file.value());
 }
 
+void NativeDisplaySystem::end_process(int code) {
+  pelto::end_process(code);
+}
+
 }  // namespace pelto

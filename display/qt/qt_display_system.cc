@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "common/system.h"
 #include "display/qt/qt_toolkit.h"
 
 namespace pelto {
@@ -20,10 +19,6 @@ void QtDisplaySystem::show_error_box(const std::string& text) {
   // A path that happens to look like markup must still be shown as it is.
   box.setTextFormat(Qt::PlainText);
   box.exec();
-}
-
-void QtDisplaySystem::end_process(int code) {
-  pelto::end_process(code);
 }
 
 std::string QtDisplaySystem::temporary_folder() {

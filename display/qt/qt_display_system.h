@@ -8,7 +8,6 @@ namespace pelto {
 class QtDisplaySystem final : public NativeDisplaySystem {
  public:
   void show_error_box(const std::string& text) override;
-  [[noreturn]] void end_process(int code) override;
 
  protected:
   std::string temporary_folder() override;

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "common/system.h"
 #include "common/win32/text_win32.h"
 
 namespace pelto {
@@ -10,10 +9,6 @@ namespace pelto {
 void Win32DisplaySystem::show_error_box(const std::string& text) {
   // Without an interactive desktop the call fails at once, which is all there is to do then.
   MessageBoxW(nullptr, to_wide(text).c_str(), L"PELTO", MB_OK | MB_ICONERROR);
-}
-
-void Win32DisplaySystem::end_process(int code) {
-  pelto::end_process(code);
 }
 
 std::string Win32DisplaySystem::temporary_folder() {
