@@ -1,11 +1,10 @@
 #include "display/qt/qt_display_system.h"
 
-#include <cstdlib>
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
 
+#include "common/system.h"
 #include "display/qt/qt_toolkit.h"
 
 namespace pelto {
@@ -22,8 +21,8 @@ void QtDisplaySystem::show_error_box(const std::string& text) {
 }
 
 std::string QtDisplaySystem::temporary_folder() {
-  const char* folder = std::getenv("TMPDIR");
-  if (folder != nullptr && *folder != '\0') return folder;
+  const std::optional<std::string> folder = environment_variable("TMPDIR");
+  if (folder && !folder->empty()) return *folder;
   return "/tmp";
 }
 
