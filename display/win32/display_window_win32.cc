@@ -56,8 +56,6 @@ struct WindowState {
   // Set while the window is being moved onto its monitor: a change of scale on the way keeps
   // the outer corner where it was put.
   std::optional<POINT> placing_at;
-  // Kept for a return to windowed mode, which the display never makes.
-  WINDOWPLACEMENT placement_before_fullscreen = {};
   // Events reach the program's handler only once the window is complete.
   bool events_attached = false;
   EventLoopMode events;
@@ -136,6 +134,12 @@ DisplayEvent event_of(UINT message) {
   }
 }
 
+// Asks for one WM_MOUSELEAVE when the pointer leaves the client area, so that it is shown again.
+void track_pointer_leaving(HWND window) {
+  TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, window, 0};
+  TrackMouseEvent(&track);
+}
+
 void deliver(HWND window, WindowState& state, UINT message) {
   if (!state.events_attached) return;
   const bool exiting_before = state.events.mode().exit;
@@ -160,10 +164,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       // Only reported: the window itself stays until the process ends.
       return 0;
     case WM_MOUSEMOVE:
-      if (state->cursor.pointer_moved_inside()) {
-        TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, window, 0};
-        TrackMouseEvent(&track);
-      }
+      if (state->cursor.pointer_moved_inside()) track_pointer_leaving(window);
       return 0;
     case WM_MOUSELEAVE:
       state->cursor.pointer_left();
@@ -232,7 +233,7 @@ Result<HWND> create_display_window(const WindowSettings& settings) {
 
   // 3. Fullscreen over the monitor, or the logical size at this scale.
   if (state->fullscreen) {
-    state->placement_before_fullscreen = enter_borderless_fullscreen(window, settings.monitor);
+    enter_borderless_fullscreen(window, settings.monitor);
     bring_to_foreground(window);
   } else {
     const SIZE outer = windowed_outer_size(window, *state, state->dpi);
@@ -269,10 +270,7 @@ void hide_cursor(HWND window) {
   state->cursor.request_hidden();
   // Already inside: WM_MOUSELEAVE must come when it goes, or it would stay hidden elsewhere.
   // Should the window not be under the pointer after all, the leave is posted at once.
-  if (state->cursor.pointer_inside()) {
-    TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, window, 0};
-    TrackMouseEvent(&track);
-  }
+  if (state->cursor.pointer_inside()) track_pointer_leaving(window);
 }
 
 const LoopMode& window_loop_mode(HWND window) {

@@ -9,9 +9,6 @@ namespace pelto {
 
 namespace {
 
-constexpr LONG kOverlappedWindowBits =
-    WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-
 std::optional<RECT> target_rectangle(HWND window, const std::optional<MonitorInfo>& monitor) {
   if (monitor) {
     return RECT{monitor->left, monitor->top, static_cast<LONG>(monitor->left + monitor->width),
@@ -47,20 +44,12 @@ ITaskbarList2* taskbar_list() {
 
 }  // namespace
 
-WINDOWPLACEMENT enter_borderless_fullscreen(HWND window,
-                                            const std::optional<MonitorInfo>& monitor) {
+void enter_borderless_fullscreen(HWND window, const std::optional<MonitorInfo>& monitor) {
   const std::optional<RECT> area = target_rectangle(window, monitor);
 
-  const LONG style = GetWindowLongW(window, GWL_STYLE) & ~kOverlappedWindowBits;
-  const LONG ex_style = GetWindowLongW(window, GWL_EXSTYLE);
-  SetWindowLongW(window, GWL_STYLE, style);
-  SetWindowLongW(window, GWL_EXSTYLE, ex_style);
+  SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) & ~WS_OVERLAPPEDWINDOW);
   SetWindowPos(window, nullptr, 0, 0, 0, 0,
                SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
-
-  WINDOWPLACEMENT before = {};
-  before.length = sizeof before;
-  GetWindowPlacement(window, &before);
 
   if (area) {
     SetWindowPos(window, nullptr, area->left, area->top, area->right - area->left,
@@ -69,7 +58,6 @@ WINDOWPLACEMENT enter_borderless_fullscreen(HWND window,
   }
 
   if (ITaskbarList2* list = taskbar_list()) list->MarkFullscreenWindow(window, TRUE);
-  return before;
 }
 
 void bring_to_foreground(HWND window) {
