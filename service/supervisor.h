@@ -61,7 +61,8 @@ class Child {
   virtual void terminate_and_wait() = 0;
 };
 
-// Reads the entry afresh for each start attempt (resolve_entry, in the program).
+// Reads the entry afresh for each start attempt: resolve_entry in the program (supervise.cc),
+// a scripted answer in the supervision tests.
 using Resolver = std::function<Result<LaunchSpec>(const std::string& entry_name)>;
 
 class Launcher {
