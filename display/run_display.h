@@ -11,8 +11,8 @@
 namespace pelto {
 
 // `arguments` starts with the program itself. With a window system the window's event loop ends
-// the process; without one (a platform whose window does not exist yet) start-up ends after the
-// page address, returning the exit code.
+// the process; without one (the steps before the window alone, as a unit test drives them)
+// start-up ends after the page address, returning the exit code.
 int run_display(const std::vector<std::string>& arguments, DisplaySystem& system,
                 WindowSystem* windows = nullptr);
 
