@@ -1,5 +1,6 @@
 // IUnknown for the few COM objects that the display implements itself (the environment options,
-// the completion handlers): one interface each, answered for it and for IUnknown only.
+// the completion handlers, the drop target): one interface each, answered for it and for IUnknown
+// only.
 #pragma once
 
 #include <windows.h>

@@ -3,31 +3,19 @@
 #include <ole2.h>
 #include <shellapi.h>
 
-#include <atomic>
+#include "display/win32/com_object.h"
 
 namespace pelto {
 
+template <>
+inline const IID& interface_id<IDropTarget>() {
+  return IID_IDropTarget;
+}
+
 namespace {
 
-class IgnoringDropTarget final : public IDropTarget {
+class IgnoringDropTarget final : public ComObject<IDropTarget> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
-      *object = static_cast<IDropTarget*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
     accepting_ = holds_files(data);
     return answer(effect);
@@ -48,7 +36,8 @@ class IgnoringDropTarget final : public IDropTarget {
   }
 
  private:
-  ~IgnoringDropTarget() = default;
+  // Ended by its last Release only.
+  ~IgnoringDropTarget() override = default;
 
   static bool holds_files(IDataObject* data) {
     if (data == nullptr) return false;
@@ -63,7 +52,6 @@ class IgnoringDropTarget final : public IDropTarget {
     return S_OK;
   }
 
-  std::atomic<ULONG> references_{1};
   bool accepting_ = false;
 };
 
