@@ -141,15 +141,24 @@ Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog
   if (Result<Done> done = inheritable_duplicate(log.native(), error); !done)
     return Failure{done.error()};
 
-  // Only these three handles go to the child, whatever else the host holds.
+  Result<std::string> program_file = find_program(spec.program, system_program_lookup());
+  if (!program_file) return Failure{spec.program + ": " + program_file.error()};
+  Result<WindowsStart> how = windows_start(spec.program, program_file.value(), spec.arguments,
+                                           to_utf8(folder_from(&GetSystemDirectoryW)));
+  if (!how) return Failure{spec.program + ": " + how.error()};
+
+  // Only these three handles go to the child, whatever else the host holds. From here on every
+  // way out passes the deletion of the list.
   HANDLE inherited[] = {input.get(), output.get(), error.get()};
   SIZE_T attribute_size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &attribute_size);
   std::vector<char> attribute_storage(attribute_size);
   auto attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_storage.data());
-  bool have_list = InitializeProcThreadAttributeList(attributes, 1, 0, &attribute_size) &&
-                   UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                             inherited, sizeof inherited, nullptr, nullptr);
+  const bool list_initialized =
+      InitializeProcThreadAttributeList(attributes, 1, 0, &attribute_size);
+  const bool have_list = list_initialized &&
+                         UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                                   inherited, sizeof inherited, nullptr, nullptr);
 
   STARTUPINFOEXW startup = {};
   startup.StartupInfo.cb = sizeof startup;
@@ -167,18 +176,14 @@ Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog
   DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
                 (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
 
-  Result<std::string> program_file = find_program(spec.program, system_program_lookup());
-  if (!program_file) return Failure{spec.program + ": " + program_file.error()};
-  Result<WindowsStart> how = windows_start(spec.program, program_file.value(), spec.arguments,
-                                           to_utf8(folder_from(&GetSystemDirectoryW)));
-  if (!how) return Failure{spec.program + ": " + how.error()};
   std::wstring command_line = to_wide(how->command_line);
   PROCESS_INFORMATION process = {};
   BOOL started = CreateProcessW(to_wide(how->application).c_str(), command_line.data(), nullptr,
                                 nullptr, TRUE, flags, environment.data(), working_folder.c_str(),
                                 &startup.StartupInfo, &process);
   DWORD start_error = GetLastError();
-  if (have_list) DeleteProcThreadAttributeList(attributes);
+  // Also when the handle list could not be put into it: an initialized list is always deleted.
+  if (list_initialized) DeleteProcThreadAttributeList(attributes);
   if (!started) return Failure{spec.program + ": " + system_error_text(start_error)};
   auto child =
       std::make_unique<WindowsChild>(process.hProcess, process.hThread, job_for(process.hProcess));
