@@ -1,5 +1,7 @@
 #include "display/qt/display_window_qt.h"
 
+#include <algorithm>
+
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
 #include <QCloseEvent>
@@ -40,7 +42,14 @@ void DisplayWindow::show_with(const WindowSettings& settings, QScreen* screen) {
   } else {
     // Qt's sizes are logical already: it applies the screen's scale factor itself.
     const PixelSize size = windowed_client_size(settings.inner_width, settings.inner_height, 1.0);
-    resize(size.width, size.height);
+    // Within the size of all screens together, the way Windows keeps a window within its
+    // largest tracking size: a larger window could not be seen whole, and its drawing buffer
+    // alone would take gigabytes. And a pixel each way at least: X shows no window of no size.
+    QScreen* reference = screen != nullptr ? screen : QGuiApplication::primaryScreen();
+    const QSize most =
+        reference != nullptr ? reference->virtualSize() : QSize(size.width, size.height);
+    resize(std::clamp(size.width, 1, std::max(1, most.width())),
+           std::clamp(size.height, 1, std::max(1, most.height())));
     if (settings.position) move(settings.position->left, settings.position->top);
     show();
   }

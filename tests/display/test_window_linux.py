@@ -94,6 +94,16 @@ def test_windowed_has_its_logical_size_at_the_screen_corner(session, open_window
     assert window.close_and_wait()[0] == 0
 
 
+@pytest.mark.parametrize("width, height, client", [(0, 0, (1, 1)), (4294967295, 70000, (1280, 1024))],
+                         ids=["no size", "beyond every screen"])
+def test_a_windowed_size_of_nothing_or_beyond_the_screens_still_gives_a_window(session, open_window,
+                                                                               width, height, client):
+    # Nothing would leave no window to close; a size beyond the screens, gigabytes of buffer.
+    window = open_window({"fullscreen": False, "width": width, "height": height})
+    wait_for(lambda: session.geometry(window.id)[0][2:] == client, what="the window at its size")
+    assert window.close_and_wait()[0] == 0
+
+
 @pytest.mark.parametrize("scale", ["1.5", "1.75"])
 def test_at_a_fractional_scale_fullscreen_still_covers_every_pixel_and_no_more(session, open_window,
                                                                               scale):
