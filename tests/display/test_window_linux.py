@@ -113,8 +113,8 @@ def test_at_a_fractional_scale_fullscreen_still_covers_every_pixel_and_no_more(s
     wait_for(lambda: session.geometry(window.id) == (SCREEN, SCREEN), what="the window to cover the screen")
     code, stdout, _ = window.close_and_wait()
     assert code == 0 and stdout.endswith(" (1280x1024)\n"), "the report gives the physical size"
-    window = open_window({"fullscreen": False, "width": 800, "height": 600}, env)
-    size = {"1.5": (1200, 900), "1.75": (1400, 1050)}[scale]
+    window = open_window({"fullscreen": False, "width": 600, "height": 400}, env)
+    size = {"1.5": (900, 600), "1.75": (1050, 700)}[scale]
     wait_for(lambda: session.geometry(window.id)[0][2:] == size, what="the logical size at the scale")
 
 
