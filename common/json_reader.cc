@@ -1,7 +1,10 @@
 #include "common/json_reader.h"
 
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <iterator>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +14,10 @@ namespace pelto {
 
 namespace {
 
+// The parser takes a NUL byte for the end of the text, which would accept whatever follows it.
+// It gets a byte instead that is valid nowhere in JSON, so that the NUL is a fault where it is.
+constexpr char kNulStandIn = '\x01';
+
 // The parser hands no positions to its event handler, so the input tells how far it has been
 // read: each byte records its own end when the parser takes it.
 class TrackedBytes {
@@ -19,13 +26,13 @@ class TrackedBytes {
   using value_type = char;
   using difference_type = std::ptrdiff_t;
   using pointer = const char*;
-  using reference = const char&;
+  using reference = char;
 
   TrackedBytes(const char* at, const char** read_end) : at_(at), read_end_(read_end) {}
 
   reference operator*() const {
     *read_end_ = at_ + 1;
-    return *at_;
+    return *at_ == '\0' ? kNulStandIn : *at_;
   }
   TrackedBytes& operator++() {
     ++at_;
@@ -53,6 +60,70 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// Length of the well-formed JSON number at the start of `text`, 0 when there is none: the same
+// greedy reading as the parser's.
+size_t number_length(std::string_view text) {
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t first = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    return i > first;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return 0;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return 0;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return 0;
+  }
+  return i;
+}
+
+// Numbers beyond the range of a double, which the parser refuses, though they are well-formed
+// JSON. Each is replaced, for the parser only, by a number of the same length that it takes
+// ("1e00..."), so that every position stays where it is; the handler gets the text as written.
+struct HugeNumbers {
+  std::string stand_in_text;             // empty when there are none
+  std::map<size_t, std::string> by_end;  // offset of a number's last byte -> as written
+};
+
+HugeNumbers find_huge_numbers(std::string_view text) {
+  HugeNumbers huge;
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      ++i;
+      continue;
+    }
+    const size_t length = c == '-' || is_digit(c) ? number_length(text.substr(i)) : 0;
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    const std::string written(text.substr(i, length));
+    if (std::isinf(std::strtod(written.c_str(), nullptr))) {
+      if (huge.stand_in_text.empty()) huge.stand_in_text = std::string(text);
+      const size_t sign = c == '-' ? 1 : 0;
+      huge.stand_in_text.replace(i + sign, length - sign,
+                                 "1e" + std::string(length - sign - 2, '0'));
+      huge.by_end.emplace(i + length - 1, written);
+    }
+    i += length;
+  }
+  return huge;
+}
+
 // A parser message may quote the token it stopped in, which for an unterminated string or a
 // runaway number is the rest of the file; the end of it is what shows the fault.
 std::string shortened_quote(std::string description, std::string_view opening) {
@@ -70,8 +141,7 @@ std::string shortened_quote(std::string description, std::string_view opening) {
 
 // "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error ..." without
 // the parts that name the library or repeat a position of its own counting.
-std::string description_of(const nlohmann::json::exception& error) {
-  std::string text = error.what();
+std::string description_of(std::string text) {
   if (text.rfind("[json.exception.", 0) == 0) {
     size_t bracket = text.find("] ");
     if (bracket != std::string::npos) text.erase(0, bracket + 2);
@@ -87,7 +157,11 @@ std::string description_of(const nlohmann::json::exception& error) {
 
 class Events {
  public:
-  Events(std::string_view text, JsonHandler& handler) : text_(text), handler_(handler) {}
+  // `text` is what the parser reads, `original` the text as written (they differ only in the
+  // stand-ins for huge numbers).
+  Events(std::string_view text, std::string_view original, const HugeNumbers& huge,
+         JsonHandler& handler)
+      : text_(text), original_(original), huge_(huge), handler_(handler) {}
 
   const char** read_end() { return &read_end_; }
   const std::optional<Fault>& fault() const { return fault_; }
@@ -110,12 +184,15 @@ class Events {
     scalar_value.text = std::to_string(value);
     return scalar(std::move(scalar_value), number_end());
   }
-  bool number_float(double, const std::string& written) {
+  bool number_float(double, const std::string& parsed) {
+    const size_t end = number_end();
+    const auto huge = huge_.by_end.find(end);
+    const std::string& written = huge == huge_.by_end.end() ? parsed : huge->second;
     // Integers beyond 64 bits arrive here too; they are still integers, only out of range.
     const bool integer = written.find_first_of(".eE") == std::string::npos;
     JsonScalar scalar_value{integer ? JsonScalar::Kind::integer : JsonScalar::Kind::number};
     scalar_value.text = written;
-    return scalar(std::move(scalar_value), number_end());
+    return scalar(std::move(scalar_value), end);
   }
   bool string(std::string& value) {
     JsonScalar scalar_value{JsonScalar::Kind::string};
@@ -133,11 +210,33 @@ class Events {
   bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::json::exception& error) {
     // `position` counts the bytes taken, the one at fault included (the end counts as one).
-    fault_ = Fault{description_of(error), position > 0 ? position - 1 : 0};
+    const size_t offset = position > 0 ? position - 1 : 0;
+    if (offset < original_.size() && original_[offset] == '\0') {
+      fault_ = Fault{"unexpected NUL byte", offset};
+    } else {
+      fault_ = Fault{description_of(as_written(error.what(), offset)), offset};
+    }
     return false;
   }
 
  private:
+  // The parser's message may quote what it read last, stand-ins for huge numbers included; the
+  // person fixing the file must see what is there.
+  std::string as_written(std::string message, size_t offset) const {
+    size_t replaced = 0;
+    for (auto huge = huge_.by_end.upper_bound(offset);
+         huge != huge_.by_end.begin() && replaced < kMostQuoted; ++replaced) {
+      --huge;
+      const size_t start = huge->first + 1 - huge->second.size();
+      const std::string stand_in(text_.substr(start, huge->second.size()));
+      const size_t at = message.rfind(stand_in);
+      if (at == std::string::npos) break;
+      message.replace(at, stand_in.size(), huge->second);
+    }
+    return message;
+  }
+  static constexpr size_t kMostQuoted = 8;
+
   size_t read_count() const { return static_cast<size_t>(read_end_ - text_.data()); }
   size_t last_read() const { return read_count() > 0 ? read_count() - 1 : 0; }
 
@@ -159,6 +258,8 @@ class Events {
   bool finish() { return check(handler_.end(), last_read()); }
 
   std::string_view text_;
+  std::string_view original_;
+  const HugeNumbers& huge_;
   JsonHandler& handler_;
   const char* read_end_ = text_.data();
   std::optional<Fault> fault_;
@@ -189,9 +290,11 @@ Result<Done> read_json(std::string_view text, JsonHandler& handler) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") {
     return Failure{"unexpected byte-order mark" + position_text(text, 0)};
   }
-  Events events(text, handler);
-  const char* begin = text.data();
-  const char* end = begin + text.size();
+  const HugeNumbers huge = find_huge_numbers(text);
+  const std::string_view parsed = huge.by_end.empty() ? text : huge.stand_in_text;
+  Events events(parsed, text, huge, handler);
+  const char* begin = parsed.data();
+  const char* end = begin + parsed.size();
   const bool complete = nlohmann::json::sax_parse(TrackedBytes(begin, events.read_end()),
                                                   TrackedBytes(end, events.read_end()), &events,
                                                   nlohmann::json::input_format_t::json, true);

@@ -95,7 +95,6 @@ TEST(ReadJson, SyntaxFaultsCarryThePosition) {
       {"{\"port\": 01}", " at line 1 column 11"},
       {"{\"port\": +1}", " at line 1 column 10"},
       {"{\"port\": NaN}", " at line 1 column 10"},
-      {"{\"scale\": 1e400}", " at line 1 column 15"},
       {"// note\n{}", " at line 1 column 1"},
       {"{\"a\": \"\\ud800\"}", " at line 1 column 14"},
       {"{\"a\": \"x\ty\"}", " at line 1 column 9"},
@@ -119,6 +118,48 @@ TEST(ReadJson, RunawayTokensAreShortenedInFaults) {
   const std::string description = fault(text);
   EXPECT_LT(description.size(), 300u) << description.substr(0, 300);
   EXPECT_TRUE(description.ends_with(" at line 1 column 1000011")) << description;
+}
+
+TEST(ReadJson, ANulByteIsAFaultWhereItIs) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text, fault;
+  };
+  const std::vector<Case> cases = {
+      // Not the end of the text: what follows it must not be accepted unread.
+      {"{\"port\": 81}\0{\"port\": 82, \"host\": 1} junk"s, "at line 1 column 13"},
+      {"\0{}"s, "at line 1 column 1"},
+      {"{\"a\": \"x\0y\"}"s, "at line 1 column 9"},
+      {"[1\0]"s, "at line 1 column 3"},
+      {"[tr\0e]"s, "at line 1 column 4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fault(c.text), "unexpected NUL byte " + c.fault);
+  // An earlier fault is still the one reported.
+  EXPECT_EQ(fault("{x}\0"s).find("NUL"), std::string::npos);
+}
+
+TEST(ReadJson, NumbersBeyondTheRangeOfADoubleAreWellFormed) {
+  const std::string huge_integer = "1" + std::string(400, '0');
+  Recorder recorder;
+  ASSERT_TRUE(
+      read_json("[1e400, -1E+400, 1.5e999999999, " + huge_integer + ", 1e-400, 2]", recorder));
+  const std::vector<std::string> expected = {"[",
+                                             "number 1e400",
+                                             "number -1E+400",
+                                             "number 1.5e999999999",
+                                             "integer " + huge_integer,
+                                             "number 1e-400",
+                                             "integer 2 =2",
+                                             "end"};
+  EXPECT_EQ(recorder.events, expected);
+  // Every position stays where it is written: after such a number, at it, and inside strings.
+  EXPECT_EQ(fault(R"({"a": 1e400})", "number 1e400"), "refused number 1e400 at line 1 column 11");
+  EXPECT_EQ(fault(R"(["1e400", 1e400])", "string 1e400"),
+            "refused string 1e400 at line 1 column 8");
+  // A fault quotes such a number as written.
+  EXPECT_EQ(fault("[1e400, tru]"),
+            fault("[1e300, tru]").replace(fault("[1e300, tru]").find("1e300"), 5, "1e400"));
+  EXPECT_TRUE(fault(R"({"a" 1e400})").ends_with(" at line 1 column 10"));
 }
 
 }  // namespace

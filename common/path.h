@@ -31,4 +31,15 @@ std::string join_path(const std::string& folder, const std::string& name,
 std::optional<std::string> parent_folder(const std::string& path,
                                          PathStyle style = kNativePathStyle);
 
+// Whether `path` names the same place from any working folder: "/..." for POSIX; "X:\...",
+// "X:/..." and "\\server\share\..." for Windows.
+bool is_absolute_path(const std::string& path, PathStyle style = kNativePathStyle);
+
+// `path` taken against `working_folder`: unchanged when absolute, else joined to it. On Windows
+// a path rooted on the current drive ("\PD") gets the working folder's drive or share, and one
+// relative to a drive ("D:PD") the working folder when it is on that drive, else the drive's
+// root.
+std::string absolute_path(const std::string& path, const std::string& working_folder,
+                          PathStyle style = kNativePathStyle);
+
 }  // namespace pelto

@@ -56,5 +56,34 @@ TEST(ParentFolder, EverythingBeforeTheLastSeparatorWithRootsKeptWhole) {
   for (const Case& c : cases) EXPECT_EQ(parent_folder(c.path, c.style), c.parent) << c.path;
 }
 
+TEST(AbsolutePath, ARelativePathIsTakenAgainstTheWorkingFolder) {
+  struct Case {
+    PathStyle style;
+    std::string path, working_folder, absolute;
+  };
+  const std::vector<Case> cases = {
+      {kPosix, "/srv/pd", "/home/k", "/srv/pd"},
+      {kPosix, "pd", "/home/k", "/home/k/pd"},
+      {kPosix, "../pd", "/home/k/", "/home/k/../pd"},
+      {kPosix, "C:\\pd", "/home/k", "/home/k/C:\\pd"},
+      {kWindows, "D:\\PD", "C:\\Users\\k", "D:\\PD"},
+      {kWindows, "D:/PD", "C:\\Users\\k", "D:/PD"},
+      {kWindows, "\\\\server\\share\\PD", "C:\\Users\\k", "\\\\server\\share\\PD"},
+      {kWindows, "PD", "C:\\Users\\k", "C:\\Users\\k\\PD"},
+      {kWindows, ".\\PD", "C:\\", "C:\\.\\PD"},
+      // Rooted on the working folder's drive or share.
+      {kWindows, "\\PD", "C:\\Users\\k", "C:\\PD"},
+      {kWindows, "\\PD", "\\\\server\\share\\k", "\\\\server\\share\\PD"},
+      // Relative to a drive: the working folder on that drive, else the drive's root.
+      {kWindows, "c:PD", "C:\\Users\\k", "C:\\Users\\k\\PD"},
+      {kWindows, "D:PD", "C:\\Users\\k", "D:\\PD"},
+      {kWindows, "D:", "C:\\Users\\k", "D:\\"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(absolute_path(c.path, c.working_folder, c.style), c.absolute) << c.path;
+    EXPECT_TRUE(is_absolute_path(c.absolute, c.style)) << c.absolute;
+  }
+}
+
 }  // namespace
 }  // namespace pelto

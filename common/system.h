@@ -24,6 +24,14 @@ using NativeFile = int;
 // they are (a path that is not UTF-8 must still name its folder); UTF-8 on Windows.
 std::optional<std::string> environment_variable(const std::string& name);
 
+// A folder named by an environment variable (ProgramData, LOCALAPPDATA, HOME): an empty value
+// counts as unset, and a relative one is taken against the working folder, so that the folder
+// is the same wherever it is used from and every message shows it in full.
+std::optional<std::string> folder_from_environment(const std::string& name);
+
+// The working folder, or nothing when the system cannot tell.
+std::optional<std::string> current_folder();
+
 // Full path of the running program, or nothing when the system cannot tell.
 std::optional<std::string> own_program_path();
 
@@ -33,11 +41,16 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 // The system's description of an error code in the form "{} (os error {})".
 std::string system_error_text(std::uint32_t code);
 
-// The whole content of a file, or "{} (os error {})" with the system's text and code.
+// The whole content of a file, or "{} (os error {})" with the system's text and code. Only a
+// regular file is read: anything else (a pipe, a device) fails with kNotRegularFile, never
+// waiting for a writer that may not come.
 Result<std::string> read_file(const std::string& path);
 
-// The same, but nothing when the file, or a folder on its path, does not exist.
+// The same, but nothing when the file is not there: the file, a folder on its path (or a file
+// where a folder should be), the drive or the network path, or a name too long to exist.
 Result<std::optional<std::string>> read_file_if_present(const std::string& path);
+
+inline constexpr const char* kNotRegularFile = "not a regular file";
 
 // Whether the path names any kind of entry.
 bool path_exists(const std::string& path);
@@ -51,8 +64,9 @@ bool rename_replacing(const std::string& from, const std::string& to);
 // Creates the folder and every missing folder above it; failures are left to show later.
 void create_folders(const std::string& path);
 
-// Opens a file for appending only, creating it and never truncating it; others may read, write,
-// rename and delete it meanwhile. The failure is "{} (os error {})".
+// Opens a regular file for appending only, creating it and never truncating it, without waiting
+// (a pipe or a device is refused with kNotRegularFile); others may read, write, rename and delete
+// it meanwhile. The failure is "{} (os error {})".
 Result<NativeFile> open_for_appending(const std::string& path);
 
 void close_file(NativeFile file);

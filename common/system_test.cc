@@ -6,11 +6,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "common/path.h"
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace pelto {
@@ -18,6 +24,20 @@ namespace {
 
 std::string temporary_folder() {
   return std::filesystem::temp_directory_path().string();
+}
+
+void set_variable(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+  const std::wstring wide_name(name.begin(), name.end());
+  const std::wstring wide_value = value ? std::wstring(value->begin(), value->end()) : L"";
+  SetEnvironmentVariableW(wide_name.c_str(), value ? wide_value.c_str() : nullptr);
+#else
+  if (value) {
+    setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name.c_str());
+  }
+#endif
 }
 
 TEST(ReadFile, ReportsTheSystemCodeForAMissingFileAndAMissingFolder) {
@@ -54,8 +74,10 @@ TEST(ReadFileIfPresent, OnlyAFileOrFolderThatIsNotThereCountsAsMissing) {
   Result<std::optional<std::string>> present = read_file_if_present(file);
   ASSERT_TRUE(present);
   EXPECT_EQ(present.value(), std::optional<std::string>("{}"));
-  for (const std::string& missing : {join_path(folder, "missing.json"),
-                                     join_path(join_path(folder, "missing"), "display.json")}) {
+  for (const std::string& missing :
+       {join_path(folder, "missing.json"), join_path(join_path(folder, "missing"), "display.json"),
+        // A file where a folder should be, and a name longer than any the system keeps.
+        join_path(file, "x.json"), join_path(folder, std::string(300, 'a') + ".json")}) {
     Result<std::optional<std::string>> absent = read_file_if_present(missing);
     ASSERT_TRUE(absent) << missing << ": " << absent.error();
     EXPECT_FALSE(absent.value().has_value()) << missing;
@@ -100,6 +122,66 @@ TEST(OpenForReadingAlongside, ReadsTheLastByteOfTheSameFileWhateverBecomesOfItsN
   EXPECT_EQ(last_byte(*reader), 'e');
   close_file(*reader);
   close_file(file.value());
+}
+
+// Reading or appending to these would wait for whoever is at the other end, for ever.
+TEST(NotARegularFile, IsRefusedWithoutWaiting) {
+#ifdef _WIN32
+  const std::string pipe =
+      "\\\\.\\pipe\\pelto-system-test-" + std::to_string(GetCurrentProcessId());
+  const std::wstring wide_pipe(pipe.begin(), pipe.end());
+  // One instance of the pipe for each of the three opens below.
+  std::vector<HANDLE> servers;
+  for (int i = 0; i < 3; ++i) {
+    servers.push_back(CreateNamedPipeW(wide_pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                       PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr));
+    ASSERT_NE(servers.back(), INVALID_HANDLE_VALUE);
+  }
+  const std::vector<std::string> others = {pipe, "NUL"};
+#else
+  const std::string pipe = join_path(temporary_folder(), "pelto-system-test-fifo");
+  std::remove(pipe.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::vector<std::string> others = {pipe, "/dev/null"};
+#endif
+  for (const std::string& path : others) {
+    Result<std::string> read = read_file(path);
+    ASSERT_FALSE(read) << path;
+    EXPECT_EQ(read.error(), kNotRegularFile) << path;
+    Result<std::optional<std::string>> present = read_file_if_present(path);
+    ASSERT_FALSE(present) << path;
+    EXPECT_EQ(present.error(), kNotRegularFile) << path;
+    // A pipe without a reader may also be refused by the system itself.
+    Result<NativeFile> appended = open_for_appending(path);
+    EXPECT_FALSE(appended) << path;
+  }
+#ifdef _WIN32
+  for (HANDLE server : servers) CloseHandle(server);
+#else
+  std::remove(pipe.c_str());
+#endif
+}
+
+TEST(FolderFromEnvironment, EmptyCountsAsUnsetAndARelativeValueIsMadeFull) {
+  const std::string name = "PELTO_TEST_FOLDER";
+  const std::optional<std::string> working = current_folder();
+  ASSERT_TRUE(working.has_value());
+  ASSERT_TRUE(is_absolute_path(*working)) << *working;
+  const std::string absolute = join_path(temporary_folder(), "pd");
+  struct Case {
+    std::optional<std::string> value, folder;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {absolute, absolute},
+      {"pd", join_path(*working, "pd")},
+  };
+  for (const Case& c : cases) {
+    set_variable(name, c.value);
+    EXPECT_EQ(folder_from_environment(name), c.folder) << c.value.value_or("(unset)");
+  }
+  set_variable(name, std::nullopt);
 }
 
 TEST(SystemErrorText, HasTheMessageThenTheCode) {

@@ -86,6 +86,13 @@ TEST(ParseDisplayConfig, AcceptedValues) {
        [](DisplayConfig& c) { c.scale = std::numeric_limits<float>::max(); }},
       {R"({"scale": 123456789012345678901234567890})",
        [](DisplayConfig& c) { c.scale = 123456789012345678901234567890.0f; }},
+      // Beyond the range of a double, still a number: its nearest float, and for an unknown
+      // key only well-formed.
+      {R"({"scale": 1.8e308})", [=](DisplayConfig& c) { c.scale = inf; }},
+      {R"({"scale": -1e400})", [=](DisplayConfig& c) { c.scale = -inf; }},
+      {R"({"scale": 1e-400})", [](DisplayConfig& c) { c.scale = 0.0f; }},
+      {R"({"x": 1e400, "y": [-1e999999999, 1.5e+99999], "port": 81})",
+       [](DisplayConfig& c) { c.port = 81; }},
       // Nearest to the text itself: by way of double this would round twice and land on 1.
       {R"({"scale": 1.000000059604644775390625000001})",
        [](DisplayConfig& c) { c.scale = std::nextafter(1.0f, 2.0f); }},
@@ -177,10 +184,13 @@ TEST(ParseDisplayConfig, LongValuesAreAbbreviatedInFaults) {
   const std::string text = "{\"fullscreen\": \"" + std::string(39, 'a') + "\xC3\xB6\\n\"}";
   EXPECT_EQ(fault(text), "invalid type for `fullscreen`: string \"" + std::string(39, 'a') +
                              "...\", expected true or false at line 1 column 59");
-  // Beyond the range of the parser's numbers: its own fault, quoting the number briefly.
-  const std::string description = fault("{\"scale\": " + std::string(1000, '9') + "}");
+  // Beyond the range of a double and of the field: quoted briefly, placed at its end.
+  const std::string description = fault("{\"port\": " + std::string(1000, '9') + "}");
   EXPECT_LT(description.size(), 200u) << description;
-  EXPECT_TRUE(description.ends_with(" at line 1 column 1010")) << description;
+  EXPECT_TRUE(description.ends_with(" at line 1 column 1009")) << description;
+  EXPECT_EQ(fault(R"({"width": 1e400})"),
+            "invalid type for `width`: number `1e400`, expected an integer from 0 to 4294967295 "
+            "at line 1 column 15");
 }
 
 TEST(ParseDisplayConfig, DeepNestingIsAFaultNotACrash) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/utf8.h"
 #include "display/user_data_folder.h"
 
 namespace pelto {
@@ -18,7 +19,10 @@ std::string display_log_path(const std::string& user_folder, PathStyle style) {
   return join_path(user_folder, "pelto-display.log", style);
 }
 
-void report_fatal(const std::string& message, DisplaySystem& system) {
+void report_fatal(const std::string& raw_message, DisplaySystem& system) {
+  // Standard error and the log are UTF-8 text; a path from a Linux command line or environment
+  // need not be.
+  const std::string message = with_replacement_characters(raw_message);
   const std::string line = fatal_report_line(message);
   system.write_standard_error(line);
   const UserFolderFacts facts = system.user_folder_facts();
@@ -27,7 +31,7 @@ void report_fatal(const std::string& message, DisplaySystem& system) {
   system.create_folders(folder);
   const std::string log_path = display_log_path(folder, facts.style);
   system.append_to_file(log_path, line);
-  system.show_error_box(fatal_box_text(message, log_path));
+  system.show_error_box(fatal_box_text(message, with_replacement_characters(log_path)));
   system.end_process(1);
   // Not reached; the compiler cannot see through the virtual call that ends the process.
   std::abort();

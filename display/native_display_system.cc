@@ -26,8 +26,10 @@ ConfigFiles NativeDisplaySystem::config_files() {
 
 UserFolderFacts NativeDisplaySystem::user_folder_facts() {
   UserFolderFacts facts;
-  facts.local_app_data = environment_variable("LOCALAPPDATA");
-  facts.home = environment_variable("HOME");
+  // Empty counts as unset and a relative value is made full, so that the box always shows where
+  // the log really is.
+  facts.local_app_data = folder_from_environment("LOCALAPPDATA");
+  facts.home = folder_from_environment("HOME");
   facts.temporary_folder = [this] { return temporary_folder(); };
   facts.style = kNativePathStyle;
   return facts;

@@ -127,6 +127,13 @@ TEST(RunDisplay, EveryStartUpFailureEndsInTheOneFatalReport) {
        {"read: a.json"},
        "a.json: invalid type for `port`: string \"81\", expected an integer from 0 to 65535 at "
        "line 1 column 13"},
+      // Standard error and the log are UTF-8 text, whatever bytes a Linux path holds.
+      {"a path that is not UTF-8",
+       {{"k\xFF.json", "["}},
+       {"--config", "k\xFF.json"},
+       {"read: k\xFF.json"},
+       "k\xEF\xBF\xBD.json: syntax error while parsing value - unexpected end of input; expected "
+       "'[', '{', or a literal at line 1 column 2"},
   };
   for (const Case& c : cases) {
     FakeDisplaySystem system;

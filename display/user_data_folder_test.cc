@@ -25,8 +25,6 @@ TEST(UserDataFolder, TakesTheFirstOfLocalAppDataHomeAndTheTemporaryFolder) {
   EXPECT_EQ(folder(std::nullopt, std::nullopt, '\\'), "C:\\Temp\\PELTO");
   EXPECT_EQ(folder(std::nullopt, "/home/k", '/'), "/home/k/.local/share/PELTO");
   EXPECT_EQ(folder(std::nullopt, std::nullopt, '/', "/tmp"), "/tmp/PELTO");
-  // Set but empty still counts as set.
-  EXPECT_EQ(folder("", "/home/k", '/'), "PELTO");
   // A value that ends in a separator gets no second one.
   EXPECT_EQ(folder("D:\\Data\\", std::nullopt, '\\'), "D:\\Data\\PELTO");
   EXPECT_EQ(folder("D:/Data/", std::nullopt, '\\'), "D:/Data/PELTO");

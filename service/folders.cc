@@ -18,7 +18,7 @@ std::string program_folder_for(const std::optional<std::string>& program_path, P
 }
 
 std::string data_folder() {
-  return data_folder_for(environment_variable("ProgramData"));
+  return data_folder_for(folder_from_environment("ProgramData"));
 }
 
 std::string program_folder() {

@@ -17,6 +17,8 @@ std::string data_folder_for(const std::optional<std::string>& program_data,
 std::string program_folder_for(const std::optional<std::string>& program_path,
                                PathStyle style = kNativePathStyle);
 
+// With ProgramData as the system layer reads a folder from the environment: empty counts as
+// unset, a relative value is taken against the working folder.
 std::string data_folder();
 std::string program_folder();
 

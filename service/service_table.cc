@@ -32,15 +32,19 @@ class EntryReader final : public JsonHandler {
  public:
   explicit EntryReader(const std::string& entry_name) : entry_name_(entry_name) {}
 
-  bool found = false;              // the top-level object has a member of the entry's name
-  std::optional<std::string> exe;  // the entry's "exe" when it is a string
-  std::vector<std::string> args;   // the string elements of the entry's "args" array
+  bool found = false;                 // the top-level object has a member of the entry's name
+  std::optional<std::string> exe;     // the entry's "exe" when it is a string
+  std::vector<std::string> args;      // the string elements of the entry's "args" array
+  std::vector<size_t> arg_positions;  // their positions in the array, counted from 1
 
   std::optional<std::string> scalar(const JsonScalar& value) override {
     value_begins();
     if (value.kind != JsonScalar::Kind::string || !in_entry_object()) return std::nullopt;
     if (depth_ == 2 && member_ == Member::exe) exe = value.text;
-    if (depth_ == 3 && member_ == Member::args && args_is_array_) args.push_back(value.text);
+    if (depth_ == 3 && member_ == Member::args && args_is_array_) {
+      args.push_back(value.text);
+      arg_positions.push_back(elements_);
+    }
     return std::nullopt;
   }
   std::optional<std::string> begin_object() override {
@@ -79,17 +83,22 @@ class EntryReader final : public JsonHandler {
   // A value begins at the current depth: it replaces what an earlier value of the same name
   // said.
   void value_begins() {
+    if (depth_ == 3 && in_entry_object() && member_ == Member::args) ++elements_;
     if (depth_ == 1 && in_entry_) {
       found = true;
       entry_is_object_ = false;
       exe.reset();
       args.clear();
+      arg_positions.clear();
+      elements_ = 0;
       args_is_array_ = false;
     }
     if (depth_ == 2 && in_entry_object()) {
       if (member_ == Member::exe) exe.reset();
       if (member_ == Member::args) {
         args.clear();
+        arg_positions.clear();
+        elements_ = 0;
         args_is_array_ = false;
       }
     }
@@ -102,7 +111,24 @@ class EntryReader final : public JsonHandler {
   bool entry_is_object_ = false;
   Member member_ = Member::other;
   bool args_is_array_ = false;
+  size_t elements_ = 0;  // of the entry's "args" array so far
 };
+
+// A NUL character (JSON "\u0000") would end the text at the system's calls, on each system
+// elsewhere, and put a raw NUL byte into the "startar" line: the entry cannot be started as it is.
+std::optional<std::string> nul_fault(const std::string& entry_name, const EntryReader& entry) {
+  const std::string nul(1, '\0');
+  if (entry.exe->find(nul) != std::string::npos) {
+    return entry_name + ": \"exe\" innehåller ett NUL-tecken";
+  }
+  for (size_t i = 0; i < entry.args.size(); ++i) {
+    if (entry.args[i].find(nul) != std::string::npos) {
+      return entry_name + ": argument " + std::to_string(entry.arg_positions[i]) +
+             " i \"args\" innehåller ett NUL-tecken";
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -128,6 +154,7 @@ Result<LaunchSpec> launch_spec_from(const std::string& entry_name, const std::st
   }
   if (!entry.found) return Failure{path + ": ingen post för " + entry_name};
   if (!entry.exe) return Failure{entry_name + ": \"exe\" saknas"};
+  if (std::optional<std::string> fault = nul_fault(entry_name, entry)) return Failure{*fault};
 
   LaunchSpec spec;
   spec.entry_name = entry_name;

@@ -105,6 +105,33 @@ TEST(LaunchSpecFrom, OnlyStringElementsOfAnArrayBecomeArguments) {
   }
 }
 
+TEST(LaunchSpecFrom, ANameGivenTwiceCountsWithItsLastValue) {
+  struct Case {
+    std::string content, program;
+    std::vector<std::string> arguments;
+  };
+  const std::vector<Case> cases = {
+      {R"({"kassa": {"exe": "a"}, "kassa": {"exe": "b"}})", "b", {}},
+      {R"({"kassa": {"exe": "a", "exe": 2}})", "", {}},
+      {R"({"kassa": {"exe": "a"}, "kassa": 1})", "", {}},
+      {R"({"kassa": {"exe": "a", "args": ["x"], "args": "y"}})", "a", {}},
+      {R"({"kassa": {"exe": "a", "args": ["x"], "args": ["y", "z"]}})", "a", {"y", "z"}},
+      // Members of other entries, and of objects inside the entry, are not the entry's.
+      {R"({"kassa": {"exe": "a"}, "andra": {"exe": "b", "args": ["z"]}})", "a", {}},
+      {R"({"kassa": {"args": ["x"], "sub": {"args": ["y"], "exe": "q"}, "exe": "a"}})", "a", {"x"}},
+  };
+  for (const Case& c : cases) {
+    Result<LaunchSpec> spec = lookup("kassa", c.content);
+    if (c.program.empty()) {
+      EXPECT_EQ(outcome(spec), "kassa: \"exe\" saknas") << c.content;
+      continue;
+    }
+    ASSERT_TRUE(spec) << c.content << ": " << spec.error();
+    EXPECT_EQ(spec->program, c.program) << c.content;
+    EXPECT_EQ(spec->arguments, c.arguments) << c.content;
+  }
+}
+
 TEST(LaunchSpecFrom, EachFailureInItsOwnForm) {
   const std::string missing = kPath + ": ingen post för kassa";
   const std::string no_exe = "kassa: \"exe\" saknas";
@@ -130,6 +157,10 @@ TEST(LaunchSpecFrom, EachFailureInItsOwnForm) {
       {R"({"kassa": {"exe": null}})", no_exe},
       {R"({"kassa": {"exe": ["x"]}})", no_exe},
       {R"({"kassa": {"more": {"exe": "x"}}})", no_exe},
+      // A NUL character would cut the program or an argument short at the system's calls.
+      {R"({"kassa": {"exe": "a\u0000b"}})", "kassa: \"exe\" innehåller ett NUL-tecken"},
+      {R"({"kassa": {"exe": "x", "args": ["a", 1, "b\u0000"]}})",
+       "kassa: argument 3 i \"args\" innehåller ett NUL-tecken"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(outcome(lookup("kassa", c.content)), c.message) << c.content;
@@ -156,8 +187,8 @@ TEST(LaunchSpecFrom, JsonFaultsNameTheirLineAndColumnOnOneLine) {
       // A line break inside a string is a fault of that string, still reported on one line.
       {"{\"kassa\": {\"exe\": \"a\nb\"}}", 1, 21},
       {"\xEF\xBB\xBF{\"kassa\": {\"exe\": \"x\"}}", 1, 1},
-      // Beyond the range of a double: the reader's exception for it carries no position.
-      {"{\"kassa\": {\"exe\": \"x\",\n  \"args\": [1e400]}}", 2, 16},
+      // A NUL byte does not end the text: what follows it is not taken unread.
+      {std::string("{\"kassa\": {\"exe\": \"x\"}}\0{}", 26), 1, 24},
   };
   const std::regex form(R"(([^\n]+) at line (\d+) column (\d+))");
   for (const Case& c : cases) {
@@ -213,17 +244,18 @@ TEST(LaunchSpecFrom, DeepNestingAndHugeNumbersAreOrdinaryInput) {
       {"deep entry", R"({"kassa": )" + deep_object + "}", "kassa: \"exe\" saknas"},
       {"huge integer", R"({"kassa": {"exe": "x", "n": 123456789012345678901234567890}})", found},
       {"tiny number", R"({"kassa": {"exe": "x", "n": 1e-999999}})", found},
+      // Beyond the range of a double, but well-formed: skipped like any number.
+      {"huge argument", R"({"kassa": {"exe": "x", "args": [-1e400]}})", found},
+      {"huge other entry", R"({"andra": 1e999999, "kassa": {"exe": "x"}})", found},
+      {"huge top-level number", "1e400", kPath + ": ingen post för kassa"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(lookup("kassa", c.content)), c.outcome) << c.label;
 }
 
-TEST(LaunchSpecFrom, UnfinishedDeepNestingAndOverflowingNumbersAreFaults) {
+TEST(LaunchSpecFrom, UnfinishedDeepNestingIsAFault) {
   const std::vector<std::string> cases = {
       nested("[", "", "", 100000),
       nested(R"({"kassa":)", "", "", 100000),
-      R"({"kassa": {"exe": "x", "args": [-1e400]}})",
-      R"({"andra": 1e999999, "kassa": {"exe": "x"}})",
-      "1e400",
   };
   const std::regex form(R"([^\n]+ at line \d+ column \d+)");
   for (const std::string& content : cases) {

@@ -16,13 +16,38 @@ std::string errno_text(int code) {
   return system_error_text(static_cast<std::uint32_t>(code));
 }
 
-// The whole file, or the errno of the failure.
-Result<std::string> read_whole_file(const std::string& path, int& error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Opened without waiting, so that a pipe without a writer cannot hold the program up; once it
+// is known to be a regular file, where that makes no difference, reads and writes may wait.
+int open_regular_file(const std::string& path, int flags, int& error) {
+  int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = errno;
-    return Failure{errno_text(error)};
+    return -1;
   }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+    close(fd);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    // A folder keeps the system's own word for it.
+    error = S_ISDIR(info.st_mode) ? EISDIR : 0;
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string open_failure(int error) {
+  return error == 0 ? kNotRegularFile : errno_text(error);
+}
+
+// The whole file, or the errno of the failure (0 when it is not a regular file).
+Result<std::string> read_whole_file(const std::string& path, int& error) {
+  int fd = open_regular_file(path, O_RDONLY, error);
+  if (fd < 0) return Failure{open_failure(error)};
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -60,6 +85,13 @@ std::optional<std::string> environment_variable(const std::string& name) {
   return std::string(value);
 }
 
+std::optional<std::string> current_folder() {
+  std::string buffer(4096, '\0');
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::nullopt;
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
 std::optional<std::string> own_program_path() {
   std::string buffer(4096, '\0');
   ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -86,7 +118,9 @@ Result<std::optional<std::string>> read_file_if_present(const std::string& path)
   int error = 0;
   Result<std::string> content = read_whole_file(path, error);
   if (content) return std::optional<std::string>(std::move(content.value()));
-  if (error == ENOENT) return std::optional<std::string>();
+  if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) {
+    return std::optional<std::string>();
+  }
   return Failure{content.error()};
 }
 
@@ -114,8 +148,10 @@ void create_folders(const std::string& path) {
 }
 
 Result<NativeFile> open_for_appending(const std::string& path) {
-  int fd =
-      off_standard_streams(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  int error = 0;
+  int fd = open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT, error);
+  if (fd < 0) return Failure{open_failure(error)};
+  fd = off_standard_streams(fd);
   if (fd < 0) return Failure{errno_text(errno)};
   return fd;
 }

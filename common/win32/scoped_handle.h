@@ -24,6 +24,8 @@ class ScopedHandle {
   HANDLE get() const { return handle_; }
   // For calls that hand back a new handle; the one held before must not be lost.
   HANDLE* out() { return &handle_; }
+  // Gives the handle to a new owner.
+  HANDLE release() { return std::exchange(handle_, nullptr); }
 
  private:
   HANDLE handle_ = nullptr;

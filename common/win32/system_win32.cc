@@ -14,21 +14,29 @@ namespace pelto {
 namespace {
 
 // The ways in which Windows says that a file is not there: the file, a folder on its path, the
-// drive or the network path.
+// drive or the network path, or a name too long to exist.
 bool means_missing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-         error == ERROR_INVALID_DRIVE || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
+         error == ERROR_INVALID_DRIVE || error == ERROR_BAD_NETPATH ||
+         error == ERROR_BAD_NET_NAME || error == ERROR_FILENAME_EXCED_RANGE;
 }
 
-// The whole file, or the system error code of the failure.
+// A named pipe or a device would make the reads and writes wait on whoever is at its other end.
+bool is_disk_file(HANDLE file) {
+  return GetFileType(file) == FILE_TYPE_DISK;
+}
+
+std::string open_failure(DWORD error) {
+  return error == ERROR_SUCCESS ? kNotRegularFile : system_error_text(error);
+}
+
+// The whole file, or the system error code of the failure (ERROR_SUCCESS when it is no file).
 Result<std::string> read_whole_file(const std::string& path, DWORD& error) {
   ScopedHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    error = GetLastError();
-    return Failure{system_error_text(error)};
-  }
+  error = file.valid() ? ERROR_SUCCESS : GetLastError();
+  if (!file.valid() || !is_disk_file(file.get())) return Failure{open_failure(error)};
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -78,6 +86,16 @@ std::optional<std::string> environment_variable(const std::string& name) {
     }
     value.resize(n);
   }
+}
+
+std::optional<std::string> current_folder() {
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return std::nullopt;
+  std::wstring folder(n, L'\0');
+  n = GetCurrentDirectoryW(n, folder.data());
+  if (n == 0 || n >= folder.size()) return std::nullopt;
+  folder.resize(n);
+  return to_utf8(folder);
 }
 
 std::optional<std::string> own_program_path() {
@@ -160,11 +178,12 @@ void create_folders(const std::string& path) {
 Result<NativeFile> open_for_appending(const std::string& path) {
   // Append-only access, and full sharing so that the file can be viewed, copied, renamed or
   // removed while it is open, and another process may append at the same time.
-  HANDLE handle = CreateFileW(to_wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return Failure{system_error_text(GetLastError())};
-  return handle;
+  ScopedHandle file(CreateFileW(to_wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const DWORD error = file.valid() ? ERROR_SUCCESS : GetLastError();
+  if (!file.valid() || !is_disk_file(file.get())) return Failure{open_failure(error)};
+  return file.release();
 }
 
 std::optional<NativeFile> open_for_reading_alongside(NativeFile, const std::string& path) {

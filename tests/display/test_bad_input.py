@@ -24,11 +24,15 @@ def nested(depth):
 CASES = {
     "binary garbage": (garbage, "stream did not contain valid UTF-8"),
     "garbage that is valid UTF-8": (lambda: "{\u00e5\u0000\ufffd}".encode() * 1000, " at line 1 column 2"),
-    "a NUL byte before the value": (lambda: b"\0{}", " at line 1 column 1"),
+    "a NUL byte before the value": (lambda: b"\0{}", "unexpected NUL byte at line 1 column 1"),
+    # Not the end of the text: what follows it is not accepted unread.
+    "a NUL byte after the value": (lambda: b'{"port": 81}\0{"port": 82, "host": 1} junk',
+                                   "unexpected NUL byte at line 1 column 13"),
     # The top-level object and 127 arrays are within the bound; the next array is at column 134.
     "deep nesting of a skipped value": (lambda: nested(1_000_000), "recursion limit exceeded at line 1 column 134"),
     "deep nesting of objects": (lambda: b'{"x":' * 1_000_000, "recursion limit exceeded"),
-    "a number beyond every range": (lambda: b'{"scale": 1' + b"0" * 5000 + b"}", " at line 1 column 5011"),
+    "a number beyond every range where an integer belongs": (lambda: b'{"port": 1' + b"0" * 5000 + b"}",
+                                                             "invalid value for `port`"),
     "an integer beyond every range": (lambda: b'{"port": 1' + b"0" * 30 + b"}", "invalid value for `port`"),
     "a huge exponent": (lambda: b'{"width": 1e999999999999}', " at line 1 column 24"),
     "100 MB of white space": (lambda: b" " * (100 * MEGABYTE), f" at line 1 column {100 * MEGABYTE + 1}"),
@@ -51,6 +55,15 @@ def test_bad_content_ends_in_one_fatal_report(display, name):
     # One report of a readable size, whatever the file held.
     assert len(message) < 400 and "\n" not in message
     os.remove(config)
+
+
+def test_numbers_beyond_every_range_are_numbers(display):
+    # The nearest single-precision value for the scale; only well-formed for a key that is none.
+    config = display.root / "kund.json"
+    config.write_bytes(b'{"scale": 1' + b"0" * 5000 + b', "x": [-1e400, 1.8e308], "port": 81}')
+    address = display.address_of(display.open("--config", display.path(config)))
+    assert address.startswith("http://127.0.0.1:81/customer?scale=")
+    assert address != "http://127.0.0.1:81/customer?scale=1"
 
 
 @pytest.mark.skipif(PLATFORM != "linux", reason="an address-space limit is set with setrlimit")

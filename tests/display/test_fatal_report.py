@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from pelto_testing import PATIENCE, screenshot
+from pelto_testing import PATIENCE, PLATFORM, screenshot
 
 LINE = "pelto display: --config kräver en sökväg\n"
 
@@ -28,6 +28,54 @@ def test_without_localappdata_the_log_lies_below_home(display):
     assert result.returncode == 1
     assert result.stderr.decode() == LINE
     assert (home / ".local" / "share" / "PELTO" / "pelto-display.log").read_text() == LINE
+
+
+def test_an_empty_localappdata_counts_as_unset(display):
+    home = display.root / "home"
+    result = display.run("--config", env={"LOCALAPPDATA": "", "HOME": display.path(home)})
+    assert result.returncode == 1
+    assert result.stderr.decode() == LINE
+    assert (home / ".local" / "share" / "PELTO" / "pelto-display.log").read_text() == LINE
+    assert not (display.work / "PELTO").exists()
+
+
+def test_an_empty_home_counts_as_unset(display):
+    temporary = display.root / "temp"
+    temporary.mkdir()
+    if display.kit.windows:
+        env = {"HOME": "", "TMP": display.path(temporary), "TEMP": display.path(temporary)}
+    else:
+        env = {"HOME": "", "TMPDIR": str(temporary)}
+    result = display.run("--config", env=env, unset=["LOCALAPPDATA"])
+    assert result.returncode == 1
+    assert (temporary / "PELTO" / "pelto-display.log").read_text() == LINE
+
+
+def test_a_relative_localappdata_is_taken_against_the_working_folder(display):
+    # The box then shows the log's full path, the one the log really has.
+    result = display.run("--config", env={"LOCALAPPDATA": "lokal"})
+    assert result.returncode == 1
+    assert (display.work / "lokal" / "PELTO" / "pelto-display.log").read_text() == LINE
+
+
+@pytest.mark.skipif(PLATFORM != "linux", reason="Linux paths are bytes; Windows paths are UTF-16")
+def test_a_path_that_is_not_utf8_is_reported_as_utf8_text(display):
+    folder = display.root / os.fsdecode(b"kund\xff.json")
+    folder.mkdir()
+    result = display.run("--config", str(folder))
+    assert result.returncode == 1
+    line = result.stderr.decode()  # fails on bytes that are not UTF-8
+    assert line == "pelto display: " + str(display.root) + "/kund\ufffd.json: Is a directory (os error 21)\n"
+    assert display.log_text() == line
+
+
+@pytest.mark.skipif(PLATFORM != "linux", reason="a FIFO is a Linux file system entry")
+def test_a_fifo_as_the_display_log_does_not_hold_the_report_up(display):
+    (display.local_app_data / "PELTO").mkdir(parents=True)
+    os.mkfifo(display.log)
+    result = display.run("--config")
+    assert result.returncode == 1
+    assert result.stderr.decode() == LINE
 
 
 def test_without_localappdata_and_home_the_log_lies_in_the_temporary_folder(display):

@@ -1,12 +1,13 @@
 """pelto-display's start-up up to the page address: the command line, where display.json is
 looked for, what it may hold, and the address that the program prints."""
 
+import os
 from pathlib import Path
 
 import pytest
 
 from conftest import DEFAULT_ADDRESS, XSession
-from pelto_testing import PATIENCE
+from pelto_testing import PATIENCE, PLATFORM
 
 
 def write(path, content):
@@ -62,6 +63,23 @@ def test_config_as_the_last_argument_is_fatal(display):
 def test_a_config_path_that_does_not_exist_gives_the_defaults(display):
     result = display.open("--config", display.path(display.root / "saknas" / "kund.json"))
     assert display.address_of(result) == DEFAULT_ADDRESS
+
+
+@pytest.mark.parametrize("where", ["a file where a folder should be", "a name too long for the system"])
+def test_a_config_path_that_cannot_name_a_file_gives_the_defaults(display, where):
+    if where == "a file where a folder should be":
+        write(display.root / "kassa.txt", '{"port": 1}')
+        path = display.root / "kassa.txt" / "x.json"
+    else:
+        path = display.root / ("a" * 300 + ".json")
+    assert display.address_of(display.open("--config", display.path(path))) == DEFAULT_ADDRESS
+
+
+@pytest.mark.skipif(PLATFORM != "linux", reason="a FIFO is a Linux file system entry")
+def test_a_fifo_as_display_json_is_a_fatal_report_not_a_hang(display):
+    os.mkfifo(display.work / "display.json")
+    message = display.fatal_message(display.run(timeout=PATIENCE))
+    assert message == "display.json: not a regular file"
 
 
 def test_a_relative_config_path_is_read_from_the_working_folder(display):

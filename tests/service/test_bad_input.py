@@ -1,5 +1,6 @@
 """No content of services.json makes the host crash, hang or stop: each is one failure and a retry."""
 
+import os
 import resource
 
 import pytest
@@ -14,6 +15,8 @@ BAD_TABLES = {
     "numbers beyond every range": (b'{"kassa": {"exe": 1e999999, "args": [-1e999999, '
                                    b'123456789012345678901234567890123456789, -0.0e-99999]}}'),
     "an unterminated long string": b'{"kassa": "' + b"a" * 5_000_000,
+    # Not the end of the text: the entry before it is not taken with the rest unread.
+    "a NUL byte after the table": b'{"kassa": {"exe": "x"}}\0{"kassa": 1}',
 }
 
 
@@ -25,6 +28,22 @@ def test_bad_table_gives_one_failure_and_a_retry(host, content):
     assert messages[1] == "startar om om 1 s"
     assert messages[0] == messages[2]
     assert len(messages[0]) < 1000, "the log line carries no large part of the file"
+    assert process.poll() is None
+
+
+def test_a_nul_byte_is_a_fault_at_its_place(host):
+    host.write_table(b'{"kassa": {"exe": "x"}}\0 junk')
+    host.start("kassa", "--console")
+    messages = host.wait_for_count("kunde inte starta", 1)
+    assert messages[0].endswith("services.json: unexpected NUL byte at line 1 column 24")
+
+
+@pytest.mark.skipif(PLATFORM != "linux", reason="a FIFO is a Linux file system entry")
+def test_a_table_that_is_a_fifo_is_a_failure_not_a_wait(host):
+    os.mkfifo(host.data / "services.json")
+    process = host.start("kassa", "--console")
+    messages = host.wait_for_count("kunde inte starta", 2)
+    assert messages[0].endswith("services.json: not a regular file")
     assert process.poll() is None
 
 

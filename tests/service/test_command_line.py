@@ -29,6 +29,20 @@ def test_usage_names_the_default_data_folder_without_programdata(kit):
     assert result.stderr.decode() == usage(default, kit.separator())
 
 
+def test_an_empty_programdata_counts_as_unset(kit):
+    result = kit.run("pelto-service", env={"ProgramData": ""})
+    assert result.returncode == 2
+    default = "C:\\ProgramData\\PELTO" if kit.windows else "/var/lib/PELTO"
+    assert result.stderr.decode() == usage(default, kit.separator())
+
+
+def test_a_relative_programdata_is_taken_against_the_working_folder(kit, tmp_path):
+    result = kit.run("pelto-service", env={"ProgramData": "pd"}, cwd=tmp_path)
+    assert result.returncode == 2
+    expected_folder = kit.separator().join([kit.native_path(tmp_path), "pd", "PELTO"])
+    assert result.stderr.decode() == usage(expected_folder, kit.separator())
+
+
 @pytest.mark.parametrize(
     "args, log_name",
     [

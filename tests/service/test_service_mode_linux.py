@@ -1,5 +1,6 @@
 """pelto-service without --console on Linux: run by a service manager, stopped by a signal."""
 
+import os
 import signal
 import socket
 import uuid
@@ -72,6 +73,30 @@ def test_a_stop_signal_in_a_restart_delay_ends_the_host_without_stoppad(host):
     messages = host.messages()
     assert messages[-1] == "startar om om 4 s"
     assert "stoppad" not in messages
+
+
+def test_a_table_that_is_a_fifo_does_not_keep_a_stop_waiting(host):
+    # Opening a FIFO for reading waits for a writer; the host must still hear the stop.
+    os.mkfifo(host.data / "services.json")
+    process = host.start("kassa")
+    host.wait_for_count("kunde inte starta", 1)
+    process.send_signal(signal.SIGTERM)
+    assert process.wait(timeout=PATIENCE) == 0
+
+
+@pytest.mark.parametrize("obstacle", ["fifo", "device"])
+def test_a_log_that_is_no_regular_file_ends_the_host_with_101(host, obstacle):
+    host.write_table({"kassa": host.child("exit", "0")})
+    host.log_path().parent.mkdir(parents=True)
+    if obstacle == "fifo":
+        os.mkfifo(host.log_path())
+    else:
+        host.log_path().symlink_to("/dev/null")
+    process = host.start("kassa")
+    assert process.wait(timeout=PATIENCE) == 101
+    # A FIFO without a reader the system refuses itself, before the host could.
+    reason = "No such device or address (os error 6)" if obstacle == "fifo" else "not a regular file"
+    assert process.stderr.read().decode().endswith(f"kassa.log: {reason}\n")
 
 
 def test_without_its_log_the_host_ends_with_101_and_starts_no_child(host):

@@ -1,9 +1,12 @@
 """services.json: lookup, placeholders and every message of a failed lookup, as the host logs them."""
 
 import json
+import os
 import re
 
 import pytest
+
+from pelto_testing import PLATFORM, wait_for
 
 
 def args_line(messages_or_lines):
@@ -30,6 +33,47 @@ def test_placeholders_are_expanded_in_exe_and_every_string_argument(host, kit):
     assert host.messages()[0] == (
         f"startar {bin_folder}{sep}pelto-testchild args {bin_folder} {data}{sep}in "
         f"{bin_folder}{bin_folder} {data}")
+
+
+def test_a_relative_programdata_gives_full_folders_to_the_child(host, kit):
+    # The child works in the data folder, so {data} must name it from there too.
+    data = kit.native_path(host.data)
+    host.write_table({"kassa": host.child("args", "{data}")})
+    relative = "pd"
+    host.start("kassa", "--console", env={"ProgramData": relative}, cwd=host.root)
+    host.wait_for_count("avslutades", 1)
+    assert args_line(host.log_lines()) == [data]
+
+
+@pytest.mark.parametrize("field", ["exe", "args"])
+def test_a_nul_character_in_the_program_or_an_argument_is_a_start_failure(host, field):
+    entry = host.child("args", "a")
+    if field == "exe":
+        entry["exe"] += "\0x"
+        expected = 'kunde inte starta: kassa: "exe" innehåller ett NUL-tecken'
+    else:
+        entry["args"].append("b\0c")
+        expected = 'kunde inte starta: kassa: argument 3 i "args" innehåller ett NUL-tecken'
+    host.write_table({"kassa": entry})
+    host.start("kassa", "--console")
+    messages = host.wait_for_count("startar om om", 1)
+    # Refused before the "startar" line, which would carry the raw byte.
+    assert messages[:2] == [expected, "startar om om 1 s"]
+    assert b"\0" not in host.log_bytes()
+
+
+@pytest.mark.skipif(PLATFORM != "linux", reason="Linux paths are bytes; Windows paths are UTF-16")
+def test_a_programdata_that_is_not_utf8_names_its_own_folder(host, kit):
+    # Files are found where the bytes say; the log and {data} get the text form.
+    program_data = host.root / os.fsdecode(b"pd\xff")
+    (program_data / "PELTO").mkdir(parents=True)
+    (program_data / "PELTO" / "services.json").write_text(json.dumps({"kassa": host.child("args", "{data}")}))
+    host.start("kassa", "--console", env={"ProgramData": str(program_data)})
+    log = program_data / "PELTO" / "logs" / "kassa.log"
+    wait_for(lambda: log.exists() and b"avslutades" in log.read_bytes(), what="the child's end")
+    text = log.read_bytes().decode()  # fails on bytes that are not UTF-8
+    text_form = str(host.root) + "/pd\ufffd/PELTO"
+    assert args_line(text.splitlines()) == [text_form]
 
 
 @pytest.mark.parametrize("args", ["args", 7, None, {"0": "x"}])
