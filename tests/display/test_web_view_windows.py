@@ -124,10 +124,14 @@ def write_config(display, name, **values):
     return path
 
 
-@pytest.mark.parametrize("config_name", [None, "kassa2"], ids=["without --config", "kassa2.json"])
-def test_creation_calls_every_step_in_order_with_the_values_of_the_display(session, kit,
-                                                                          config_name):
+@pytest.mark.parametrize("config_name, unix_locale, language",
+                         [(None, "sv_SE.UTF-8", "sv-SE"), ("kassa2", "fi_FI.UTF-8", "fi-FI")],
+                         ids=["without --config", "kassa2.json"])
+def test_creation_calls_every_step_in_order_with_the_values_of_the_display(
+        session, kit, monkeypatch, config_name, unix_locale, language):
     display, record, env = session
+    # Wine takes the user's interface language from the locale of its Linux processes.
+    monkeypatch.setenv("LC_ALL", unix_locale)
     args = []
     if config_name:
         args = ["--config", display.path(write_config(display, config_name, port=8123,
@@ -150,7 +154,7 @@ def test_creation_calls_every_step_in_order_with_the_values_of_the_display(sessi
         assert options["AdditionalBrowserArguments"] == ARGUMENTS
         assert options["TargetCompatibleBrowserVersion"] == "119.0.2151.40"
         assert options["AllowSingleSignOnUsingOSPrimaryAccount"] is False
-        assert re.fullmatch(r"[a-z]{2,3}(-[A-Za-z0-9]+)*", options["Language"]), options
+        assert options["Language"] == language
         # The later options interfaces derive from IUnknown: the object must not claim them.
         assert environment["options_answers"] == {
             "IUnknown": True, "ICoreWebView2EnvironmentOptions": True,
