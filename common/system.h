@@ -41,6 +41,9 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 // The system's description of an error code in the form "{} (os error {})".
 std::string system_error_text(std::uint32_t code);
 
+// The system's own text for an error code alone; on Windows also for an HRESULT.
+std::string system_message(std::uint32_t code);
+
 // The whole content of a file, or "{} (os error {})" with the system's text and code. Only a
 // regular file is read: anything else (a pipe, a device) fails with kNotRegularFile, never
 // waiting for a writer that may not come.

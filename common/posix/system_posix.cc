@@ -104,9 +104,12 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
+std::string system_message(std::uint32_t code) {
+  return std::strerror(static_cast<int>(code));
+}
+
 std::string system_error_text(std::uint32_t code) {
-  return std::string(std::strerror(static_cast<int>(code))) + " (os error " + std::to_string(code) +
-         ")";
+  return system_message(code) + " (os error " + std::to_string(code) + ")";
 }
 
 Result<std::string> read_file(const std::string& path) {

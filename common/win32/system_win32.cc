@@ -123,7 +123,7 @@ std::vector<std::string> command_line_arguments(int, char**) {
   return args;
 }
 
-std::string system_error_text(std::uint32_t code) {
+std::string system_message(std::uint32_t code) {
   wchar_t* buffer = nullptr;
   DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -134,7 +134,11 @@ std::string system_error_text(std::uint32_t code) {
          (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
     message.pop_back();
   }
-  return to_utf8(message) + " (os error " + std::to_string(code) + ")";
+  return message.empty() ? "unknown error" : to_utf8(message);
+}
+
+std::string system_error_text(std::uint32_t code) {
+  return system_message(code) + " (os error " + std::to_string(code) + ")";
 }
 
 Result<std::string> read_file(const std::string& path) {

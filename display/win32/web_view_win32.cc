@@ -3,8 +3,10 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <cstdint>
 #include <cstdio>
 
+#include "common/system.h"
 #include "common/win32/text_win32.h"
 #include "display/win32/completion_handler.h"
 #include "display/win32/environment_options.h"
@@ -36,26 +38,13 @@ std::wstring user_interface_language() {
   return name;
 }
 
-std::string hresult_text(HRESULT result) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-  std::wstring text = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : L"";
-  if (buffer != nullptr) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
-    text.pop_back();
-  }
-  return text.empty() ? "unknown error" : to_utf8(text);
-}
-
 // "WebView2 error: 0x80070002 File not found. (CreateCoreWebView2EnvironmentWithOptions)": the
 // code and the system's text for it, then the call, so that a technician knows where it failed.
 Failure webview2_error(const char* call, HRESULT result) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-  return Failure{std::string("WebView2 error: ") + code + " " + hresult_text(result) + " (" + call +
-                 ")"};
+  return Failure{std::string("WebView2 error: ") + code + " " +
+                 system_message(static_cast<std::uint32_t>(result)) + " (" + call + ")"};
 }
 
 Failure nothing_returned(const char* call) {
@@ -77,9 +66,8 @@ Result<Done> wait_for(const Handler* handler, const char* call) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) return Failure{std::string("WM_QUIT kom under väntan på ") + call};
     if (got == -1) {
-      const HRESULT error = HRESULT_FROM_WIN32(GetLastError());
       return Failure{std::string("GetMessageW misslyckades under väntan på ") + call + ": " +
-                     webview2_error("GetMessageW", error).message};
+                     system_error_text(GetLastError())};
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);
