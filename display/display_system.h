@@ -1,6 +1,6 @@
-// Everything the display's start-up needs from the system it runs on, as one interface: the
-// platform library implements it (win32/, qt/), the unit tests drive run_display with a fake.
-// The window and the web view add their own methods here as they arrive.
+// What the display's start-up needs from the system it runs on, apart from the window and the
+// web view (WindowSystem, window_steps.h): the platform library implements it (win32/, qt/), the
+// unit tests drive run_display with a fake.
 #pragma once
 
 #include <string>

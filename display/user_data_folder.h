@@ -1,4 +1,4 @@
-// The per-user folder of the display: its log, and later its browser data.
+// The per-user folder of the display: its log, and the web view's browser data below it.
 #pragma once
 
 #include <functional>
