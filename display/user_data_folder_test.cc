@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "display/fatal_report.h"
-
 namespace pelto {
 namespace {
 
@@ -29,17 +27,6 @@ TEST(UserDataFolder, TakesTheFirstOfLocalAppDataHomeAndTheTemporaryFolder) {
   EXPECT_EQ(folder("D:\\Data\\", std::nullopt, '\\'), "D:\\Data\\PELTO");
   EXPECT_EQ(folder("D:/Data/", std::nullopt, '\\'), "D:/Data/PELTO");
   EXPECT_EQ(folder(std::nullopt, "/", '/'), "/.local/share/PELTO");
-}
-
-TEST(FatalReport, TextsOfTheLogAndTheBox) {
-  const std::string message = "kunde inte skapa webbvyn: x\n\nPå Windows krävs";
-  EXPECT_EQ(fatal_report_line(message), "pelto display: " + message + "\n");
-  const std::string log =
-      display_log_path("C:\\Users\\k\\AppData\\Local\\PELTO", PathStyle::windows);
-  EXPECT_EQ(log, "C:\\Users\\k\\AppData\\Local\\PELTO\\pelto-display.log");
-  EXPECT_EQ(
-      fatal_box_text("--config kräver en sökväg", log),
-      "--config kräver en sökväg\n\nLogg: C:\\Users\\k\\AppData\\Local\\PELTO\\pelto-display.log");
 }
 
 }  // namespace

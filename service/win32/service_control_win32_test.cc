@@ -5,7 +5,7 @@
 #include <string>
 
 #include "service/service_control.h"
-#include "service/service_control_test.h"
+#include "service/service_status_test.h"
 #include "service/win32/service_control_win32.h"
 
 namespace pelto {

@@ -1,4 +1,4 @@
-#include "service/service_control_test.h"
+#include "service/service_status_test.h"
 
 #include <gtest/gtest.h>
 
