@@ -12,6 +12,13 @@
 //   pidfile PATH      write the process id to PATH
 //   sleep SECONDS     sleep (fractions allowed)
 //   spew BYTES        write BYTES bytes of text to standard output in large blocks
+//   flood THREADS SECONDS  THREADS threads write numbered records as fast as they can, each
+//                     record one write, alternately to standard output and standard error;
+//                     at the end "flood: THREADS threads RECORDS records BYTES bytes"
+//   closestd          close standard input, output and error
+//   phase PATH G0 | G1 | ...  count this start in PATH (0 the first time) and run only group
+//                     number count of the commands that follow, the last group again once the
+//                     count passes the end: one entry plays a different program at each restart
 //   crash             die of an access violation (Windows) or SIGSEGV (Linux)
 //   exit CODE         end with CODE at once
 //   kill PID          end process PID at once (TerminateProcess, SIGKILL)
@@ -21,6 +28,7 @@
 //   move FROM TO      rename FROM to TO, replacing TO
 //   delete PATH       delete PATH
 //   fds               print "fds: N N ..." with the open descriptors (Linux)
+//   rmdir PATH        remove the empty folder PATH
 // File commands print "failed: CODE" when the system refuses.
 #include <algorithm>
 #include <chrono>
@@ -135,6 +143,7 @@ std::string file_command(const std::string& command, const std::string& path,
                : failed();
   }
   if (command == "delete") return DeleteFileW(wide(path).c_str()) ? "deleted" : failed();
+  if (command == "rmdir") return RemoveDirectoryW(wide(path).c_str()) ? "removed" : failed();
   bool append = command == "appendfile";
   HANDLE file = CreateFileW(wide(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -156,6 +165,12 @@ std::string file_command(const std::string& command, const std::string& path,
   }
   CloseHandle(file);
   return result;
+}
+
+void close_standard_streams() {
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    CloseHandle(GetStdHandle(which));
+  }
 }
 
 size_t read_stdin() {
@@ -201,6 +216,7 @@ std::string file_command(const std::string& command, const std::string& path,
   if (command == "move")
     return std::rename(path.c_str(), operand.c_str()) == 0 ? "moved" : failed();
   if (command == "delete") return unlink(path.c_str()) == 0 ? "deleted" : failed();
+  if (command == "rmdir") return ::rmdir(path.c_str()) == 0 ? "removed" : failed();
   if (command == "appendfile") {
     std::ofstream file(path, std::ios::app | std::ios::binary);
     if (!file) return failed();
@@ -229,6 +245,10 @@ std::string open_descriptors() {
   return list;
 }
 
+void close_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) close(fd);
+}
+
 size_t read_stdin() {
   size_t total = 0;
   char buffer[4096];
@@ -237,6 +257,61 @@ size_t read_stdin() {
   return total;
 }
 #endif
+
+// One record of `flood`: which stream and thread, the thread's sequence number and a payload
+// whose length and letters follow from both, so that a reader can check every byte.
+std::string flood_record(unsigned thread, unsigned long long sequence, bool error_stream) {
+  char head[40];
+  std::snprintf(head, sizeof head, "%c%02u:%06llu:", error_stream ? 'e' : 'o', thread, sequence);
+  return head +
+         std::string(static_cast<size_t>(sequence % 97),
+                     static_cast<char>('a' + (thread + sequence) % 26)) +
+         "\n";
+}
+
+std::string flood(unsigned threads, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  std::vector<unsigned long long> records(threads), bytes(threads);
+  std::vector<std::thread> writers;
+  for (unsigned t = 0; t < threads; ++t) {
+    writers.emplace_back([&, t] {
+      for (unsigned long long n = 0; std::chrono::steady_clock::now() < end; ++n) {
+        std::string record = flood_record(t, n, n % 2 == 1);
+        emit(n % 2 == 1, record);
+        records[t] = n + 1;
+        bytes[t] += record.size();
+      }
+    });
+  }
+  unsigned long long total_records = 0, total_bytes = 0;
+  for (unsigned t = 0; t < threads; ++t) {
+    writers[t].join();
+    total_records += records[t];
+    total_bytes += bytes[t];
+  }
+  return "flood: " + std::to_string(threads) + " threads " + std::to_string(total_records) +
+         " records " + std::to_string(total_bytes) + " bytes\n";
+}
+
+int run(const std::vector<std::string>& args);
+
+// Counts this start in `path` and runs the group of `rest` ("|" separates groups) that the
+// count selects, the last one once the count passes the end.
+int run_phase(const std::string& path, const std::vector<std::string>& rest) {
+  unsigned long count = 0;
+  if (std::ifstream previous(path); previous) previous >> count;
+  std::ofstream(path + ".partial") << count + 1 << "\n";
+  file_command("move", path + ".partial", path);
+  std::vector<std::vector<std::string>> groups(1);
+  for (const std::string& arg : rest) {
+    if (arg == "|") {
+      groups.emplace_back();
+    } else {
+      groups.back().push_back(arg);
+    }
+  }
+  return run(groups[count < groups.size() ? count : groups.size() - 1]);
+}
 
 int run(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -284,6 +359,17 @@ int run(const std::vector<std::string>& args) {
         emit(false, block.substr(0, n));
         left -= n;
       }
+    } else if (command == "flood") {
+      unsigned threads = static_cast<unsigned>(std::stoul(operand()));
+      double seconds = std::stod(operand());
+      std::string summary = flood(threads, seconds);
+      emit(false, summary);
+    } else if (command == "closestd") {
+      close_standard_streams();
+    } else if (command == "phase") {
+      std::string path = operand();
+      return run_phase(
+          path, std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()));
     } else if (command == "crash") {
       volatile int* nowhere = nullptr;
       *nowhere = 1;
@@ -293,7 +379,7 @@ int run(const std::vector<std::string>& args) {
     } else if (command == "alive") {
       unsigned long pid = std::stoul(operand());
       emit(false, (process_alive(pid) ? "alive " : "gone ") + std::to_string(pid) + "\n");
-    } else if (command == "readfile" || command == "delete") {
+    } else if (command == "readfile" || command == "delete" || command == "rmdir") {
       emit(false, file_command(command, operand(), "") + "\n");
     } else if (command == "appendfile" || command == "move") {
       std::string path = operand();
