@@ -14,4 +14,5 @@ function(pelto_pytest name file)
   pelto_test_environment(${name}
     "PELTO_PLATFORM=set:${PELTO_PLATFORM}" "PELTO_BIN=set:${CMAKE_BINARY_DIR}/bin"
     "PELTO_TOOLS=set:${CMAKE_BINARY_DIR}/test-tools" "PYTHONDONTWRITEBYTECODE=set:1")
+  pelto_sanitized_test(${name})
 endfunction()

@@ -40,8 +40,10 @@ Result<Done> install_stop_handlers() {
 }  // namespace
 
 Result<ServiceEnd> run_as_service(const std::string& entry_name) {
-  // The handlers stay installed until the process ends, so their flag is never freed.
-  const StopFlag& stop = *new StopFlag(std::make_shared<std::atomic<bool>>(false));
+  // The handlers stay installed until the process ends, so their flag is never freed; a static
+  // pointer keeps it reachable, which tells a leak checker that this is on purpose.
+  static const StopFlag* const kept = new StopFlag(std::make_shared<std::atomic<bool>>(false));
+  const StopFlag& stop = *kept;
   flag_for_signals.store(stop.get());
   if (Result<Done> installed = install_stop_handlers(); !installed) {
     return Failure{installed.error()};

@@ -60,6 +60,8 @@ def test_a_100_mb_table_is_read_and_retried(host):
 
 
 @pytest.mark.skipif(PLATFORM != "linux", reason="an address-space limit is set with setrlimit")
+@pytest.mark.skipif(bool(os.environ.get("PELTO_SANITIZED")),
+                    reason="AddressSanitizer reserves more address space than the limit")
 def test_a_table_too_large_for_the_memory_left_is_one_more_failure(host):
     # 100 MB of one unterminated string: the reader needs several times that, more than the
     # host may have here, and the host must fail the start and go on, not die.

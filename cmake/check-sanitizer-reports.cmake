@@ -1,0 +1,10 @@
+# Fails when a sanitized process of the test run has written a report; prints each one.
+file(GLOB reports ${FOLDER}/*)
+if(reports)
+  foreach(report ${reports})
+    file(READ ${report} text)
+    message("== ${report}\n${text}")
+  endforeach()
+  list(LENGTH reports count)
+  message(FATAL_ERROR "${count} sanitizer report(s) in ${FOLDER}")
+endif()
