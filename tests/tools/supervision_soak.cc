@@ -116,7 +116,9 @@ void print_sample(long long cycle, const Sample& s) {
 }
 
 // Time that runs on by itself and jumps over every sleep: a poll of the running child still
-// yields the processor for a moment, so that the child can end, but a restart delay costs nothing.
+// waits a hundredth of its interval, so that the child can end and the polls stay rare enough
+// not to crowd out other programs (under Wine each poll is a request to the one wineserver), but a
+// restart delay costs nothing.
 class ShortenedClock final : public pelto::Clock {
  public:
   std::chrono::steady_clock::time_point now() override {
@@ -124,8 +126,7 @@ class ShortenedClock final : public pelto::Clock {
   }
   void sleep_for(std::chrono::milliseconds duration) override {
     skipped_ += duration;
-    if (duration == pelto::kPollInterval)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (duration == pelto::kPollInterval) std::this_thread::sleep_for(duration / 100);
   }
 
  private:
