@@ -20,12 +20,19 @@ bool is_continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// The code point of one well-formed UTF-8 sequence.
+// The code point of one UTF-8 sequence. A malformed one (which a configuration never holds, being
+// read as valid UTF-8) counts as U+FFFD, which is no white space.
 char32_t code_point(std::string_view sequence) {
   const auto lead = static_cast<unsigned char>(sequence[0]);
-  if (sequence.size() == 1) return lead;
-  char32_t value = lead & (0x7F >> sequence.size());
-  for (size_t i = 1; i < sequence.size(); ++i) {
+  const size_t length = lead < 0x80    ? 1
+                        : lead >= 0xF0 ? 4
+                        : lead >= 0xE0 ? 3
+                        : lead >= 0xC0 ? 2
+                                       : 0;
+  if (length != sequence.size()) return 0xFFFD;
+  if (length == 1) return lead;
+  char32_t value = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
     value = (value << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3F);
   }
   return value;
@@ -59,22 +66,49 @@ std::string_view trim_white_space(std::string_view text) {
   return text;
 }
 
-std::string percent_encode(std::string_view text) {
+bool is_unreserved(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
+}
+
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+void append_escape(std::string& text, char c) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(c);
+  text += '%';
+  text += kHex[byte >> 4];
+  text += kHex[byte & 0x0F];
+}
+
+std::string percent_encode(std::string_view text) {
   std::string encoded;
   for (char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
+    if (is_unreserved(c)) {
       encoded += c;
     } else {
-      const auto byte = static_cast<unsigned char>(c);
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
+      append_escape(encoded, c);
     }
   }
   return encoded;
+}
+
+std::string escape_outside_address(std::string_view text) {
+  static constexpr std::string_view kReserved = ":/?#[]@!$&'()*+,;=";
+  std::string escaped;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool starts_escape =
+        c == '%' && i + 2 < text.size() && is_hex_digit(text[i + 1]) && is_hex_digit(text[i + 2]);
+    if (is_unreserved(c) || kReserved.find(c) != std::string_view::npos || starts_escape) {
+      escaped += c;
+    } else {
+      append_escape(escaped, c);
+    }
+  }
+  return escaped;
 }
 
 std::string shortest_positional(float value) {
@@ -109,7 +143,10 @@ std::string shortest_positional(float value) {
 }
 
 std::string build_page_address(const DisplayConfig& config) {
-  std::string address = "http://" + config.host + ":" + std::to_string(config.port) + config.path;
+  // Host and path as written, but never a byte that an address cannot hold: the printed address
+  // stays one line, and the web view gets what it would have sent anyway.
+  std::string address = "http://" + escape_outside_address(config.host) + ":" +
+                        std::to_string(config.port) + escape_outside_address(config.path);
   char separator = '?';
   // Values within a rounding step of 1 are 1; NaN compares false and adds nothing.
   if (std::fabs(config.scale - 1.0f) > std::numeric_limits<float>::epsilon()) {

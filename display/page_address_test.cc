@@ -46,7 +46,7 @@ TEST(BuildPageAddress, AddsScaleAndPanelOnlyWhenTheyMatter) {
   }
 }
 
-TEST(BuildPageAddress, TakesHostPortAndPathUnchanged) {
+TEST(BuildPageAddress, TakesHostPortAndPathUnchangedWhereAnAddressMayHoldThem) {
   DisplayConfig config;
   config.host = "::1";
   config.port = 80;
@@ -54,8 +54,27 @@ TEST(BuildPageAddress, TakesHostPortAndPathUnchanged) {
   EXPECT_EQ(build_page_address(config), "http://::1:80");
   config.host = "";
   config.port = 0;
-  config.path = "kund sida/ö";
-  EXPECT_EQ(build_page_address(config), "http://:0kund sida/ö");
+  config.path = "kund%20sida/?a=1&b=[2]#x";
+  EXPECT_EQ(build_page_address(config), "http://:0kund%20sida/?a=1&b=[2]#x");
+}
+
+TEST(BuildPageAddress, EscapesWhatNoAddressCanHoldInHostAndPath) {
+  struct Case {
+    const char* host;
+    const char* path;
+    const char* address;
+  } cases[] = {
+      {"kassa 1", "/kund sida/ö", "http://kassa%201:8090/kund%20sida/%C3%B6"},
+      {"127.0.0.1\nX-Extra: 1", "/", "http://127.0.0.1%0AX-Extra:%201:8090/"},
+      {"127.0.0.1", "/100%", "http://127.0.0.1:8090/100%25"},
+      {"127.0.0.1", "/%4g%41\"<>^`{|}", "http://127.0.0.1:8090/%254g%41%22%3C%3E%5E%60%7B%7C%7D"},
+  };
+  for (const Case& c : cases) {
+    DisplayConfig config;
+    config.host = c.host;
+    config.path = c.path;
+    EXPECT_EQ(build_page_address(config), c.address);
+  }
 }
 
 TEST(BuildPageAddress, TrimsEveryUnicodeWhiteSpaceButKeepsInnerOnes) {
@@ -78,6 +97,15 @@ TEST(BuildPageAddress, TrimsEveryUnicodeWhiteSpaceButKeepsInnerOnes) {
     config.panel = other;
     EXPECT_EQ(build_page_address(config),
               "http://127.0.0.1:8090/customer?panel=" + percent_encode(other));
+  }
+}
+
+TEST(TrimWhiteSpace, LeavesBytesThatAreNoUtf8Alone) {
+  // A run of continuation bytes after a lead byte, stray continuation bytes, a lone lead byte.
+  const std::string malformed[] = {"\xC2" + std::string(40, '\xA0'),
+                                   std::string(3, '\x80') + "\xA0", "\xE2\x80", "\xA0x\xE3"};
+  for (const std::string& text : malformed) {
+    EXPECT_EQ(trim_white_space(text), text) << testing::PrintToString(text);
   }
 }
 
