@@ -45,7 +45,7 @@ def test_thousands_of_start_and_exit_cycles_grow_no_handles_threads_or_memory(ho
                      env=host.environment, timeout=PATIENCE * 10)
     assert result.returncode == 0, result.stderr.decode()
     lines = result.stdout.decode().splitlines()
-    assert lines[-2:] == ["children left: 0", "start failures: 0"]
+    assert lines[-2:] == ["children left: 0", "start failures: 0"], lines[-5:]
     samples = [json.loads(line) for line in lines[:-2]]
     assert samples[-1]["cycle"] == SOAK_CYCLES
 
