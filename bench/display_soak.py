@@ -1,0 +1,215 @@
+#!/usr/bin/python3
+"""The display's soak (Linux): pelto-display with retrySeconds 1 against a till web server that is
+down for a long time (30 minutes: some 1,800 reloads of the error page), then up. The proportional
+set size (Pss) of all the display's processes (the program and the engine's helper processes) is
+sampled every minute; at the end the server comes up with the customer page, and the display must
+show it and stop reloading. Prints one JSON line per sample and a summary, and draws the memory
+over time as a PNG (Debian's python3-matplotlib).
+
+  bench/display_soak.py --bin build/linux/bin [--minutes 30] [--png bench/display-soak.png]
+
+Needs Xvfb; writes its scratch files to build/bench-display (removed at the end).
+"""
+import argparse
+import http.server
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+CUSTOMER_PAGE = (b"<!doctype html><html><head><meta charset='utf-8'><title>Kund</title></head>"
+                 b"<body><div class='customer' id='receipt'>Kvitto</div></body></html>")
+
+
+def descendants(pid):
+    """pid and every process below it."""
+    parents = {}
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            parents.setdefault(int(fields[1]), []).append(int(entry.name))
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        found.append(current)
+        todo.extend(parents.get(current, []))
+    return found
+
+
+def pss_kib(pid):
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def sample(pid, began):
+    processes = descendants(pid)
+    per_process = {p: pss_kib(p) for p in processes}
+    return {"minute": round((time.monotonic() - began) / 60, 2), "processes": len(processes),
+            "pss_kib": sum(per_process.values()), "display_pss_kib": per_process.get(pid, 0)}
+
+
+class CustomerServer:
+    """The till web server once it is up: the customer page at every address, GETs counted."""
+
+    def __init__(self, port):
+        self.requests = []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                server.requests.append((time.monotonic(), self.path))
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(CUSTOMER_PAGE)))
+                self.end_headers()
+                self.wfile.write(CUSTOMER_PAGE)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        server.kill()
+        sys.exit("display_soak: Xvfb did not start")
+    return server, ":" + number
+
+
+def draw(samples, recovered_at, path, minutes):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    figure, axes = plt.subplots(figsize=(8, 4.5), dpi=100)
+    x = [s["minute"] for s in samples]
+    axes.plot(x, [s["pss_kib"] / 1024 for s in samples], marker="o", label="all processes")
+    axes.plot(x, [s["display_pss_kib"] / 1024 for s in samples], marker=".",
+              label="pelto-display alone")
+    if recovered_at is not None:
+        axes.axvline(recovered_at, color="grey", linestyle="--", label="server up")
+    axes.set_xlabel("minutes since the start")
+    axes.set_ylabel("proportional set size (MiB)")
+    axes.set_ylim(bottom=0)
+    axes.set_title(f"pelto-display, till server down for {minutes:g} min, retrySeconds 1")
+    axes.grid(True, alpha=0.3)
+    axes.legend()
+    figure.tight_layout()
+    figure.savefig(path)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", default=str(ROOT / "build" / "linux" / "bin"))
+    parser.add_argument("--minutes", type=float, default=30)
+    parser.add_argument("--sample-seconds", type=float, default=60)
+    parser.add_argument("--png", default=str(ROOT / "bench" / "display-soak.png"))
+    parser.add_argument("--work", default=str(ROOT / "build" / "bench-display"))
+    args = parser.parse_args()
+
+    work = Path(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    port = free_port()  # nothing listens there until the server comes up
+    config = work / "soak.json"
+    config.write_text(json.dumps({"port": port, "retrySeconds": 1, "fullscreen": False,
+                                  "width": 800, "height": 600}))
+    xvfb, display = start_xvfb()
+    env = dict(os.environ, DISPLAY=display, LOCALAPPDATA=str(work / "local"))
+    program = subprocess.Popen([str(Path(args.bin) / "pelto-display"), "--config", str(config)],
+                               env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=open(work / "stderr.txt", "wb"), start_new_session=True)
+    began = time.monotonic()
+    samples = []
+    server = None
+    recovered_at = None
+    try:
+        next_sample = began
+        while time.monotonic() - began < args.minutes * 60:
+            if program.poll() is not None:
+                sys.exit(f"display_soak: pelto-display ended with {program.returncode} after "
+                         f"{(time.monotonic() - began) / 60:.1f} min")
+            if time.monotonic() >= next_sample:
+                samples.append(sample(program.pid, began))
+                print(json.dumps(samples[-1]), flush=True)
+                next_sample += args.sample_seconds
+            time.sleep(1)
+
+        server = CustomerServer(port)
+        up = time.monotonic()
+        deadline = up + 120
+        while not server.requests and time.monotonic() < deadline:
+            time.sleep(0.1)
+        if not server.requests:
+            sys.exit("display_soak: the display never asked again once the server was up")
+        first = server.requests[0][0]
+        time.sleep(15)  # the watchdog has found the marker: no reload may follow
+        recovered_at = (first - began) / 60
+        samples.append(sample(program.pid, began))
+        print(json.dumps(samples[-1]), flush=True)
+        still_running = program.poll() is None
+    finally:
+        if server:
+            server.close()
+        if program.poll() is None:
+            os.killpg(program.pid, signal.SIGKILL)
+            program.wait()
+        xvfb.terminate()
+        xvfb.wait()
+
+    settled = samples[min(2, len(samples) - 1)]  # the engine's start-up is over after a minute or two
+    outage = [s for s in samples if s["minute"] <= args.minutes]
+    summary = {
+        "minutes_down": args.minutes, "samples": len(samples),
+        "expected_reloads": int(args.minutes * 60),
+        "pss_first_kib": samples[0]["pss_kib"], "pss_settled_kib": settled["pss_kib"],
+        "pss_end_of_outage_kib": outage[-1]["pss_kib"],
+        "pss_peak_kib": max(s["pss_kib"] for s in samples),
+        "growth_after_settling_kib": outage[-1]["pss_kib"] - settled["pss_kib"],
+        "display_growth_after_settling_kib": outage[-1]["display_pss_kib"] - settled["display_pss_kib"],
+        "processes_settled": settled["processes"], "processes_end": samples[-1]["processes"],
+        "seconds_to_first_request_once_up": round(first - up, 1),
+        "requests_in_15_s_after_the_page": len(server.requests),
+        "display_still_running": still_running,
+    }
+    print(json.dumps(summary), flush=True)
+    draw(samples, recovered_at, args.png, args.minutes)
+    print(f"display_soak: memory over time drawn in {args.png}")
+    shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
