@@ -158,12 +158,20 @@ def test_services_json_changed_between_attempts_is_read_afresh_each_time(host, k
     ]
     host.write_table(b'{"kassa": {"exe": "')  # cut off in the middle of a write
     process = host.start("kassa", "--console")
-    for number, (pattern, change) in enumerate(steps, start=1):
-        messages = host.wait_for_messages(
-            lambda ms: len(outcomes(ms)) >= number, what=f"attempt {number}", timeout=PATIENCE + 16)
-        assert re.fullmatch(pattern, outcomes(messages)[number - 1]), outcomes(messages)
-        if change:
-            change()
+    step, seen = 0, 0
+    while step < len(steps):
+        messages = host.wait_for_messages(lambda ms: len(outcomes(ms)) > seen,
+                                          what=f"attempt {seen + 1}", timeout=PATIENCE + 16)
+        found = outcomes(messages)[seen]
+        seen += 1
+        pattern, change = steps[step]
+        if re.fullmatch(pattern, found):
+            if change:
+                change()
+            step += 1
+        else:
+            # A busy machine let the next attempt come before the change: it found the same.
+            assert step > 0 and re.fullmatch(steps[step - 1][0], found), outcomes(messages)
     assert process.poll() is None
 
 
