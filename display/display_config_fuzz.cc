@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "common/fuzz_json.h"
 #include "common/fuzz_support.h"
 #include "display/load_display_config.h"
 
@@ -27,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Result<LoadedDisplayConfig> loaded = load_display_config(path, files);
   if (loaded) {
-    check(nlohmann::json::accept(content), "a configuration from text that is not JSON", content);
+    check(fuzz::well_formed_json(content), "a configuration from text that is not JSON", content);
     check(loaded->name == "kund", "configuration name", loaded->name);
     return 0;
   }

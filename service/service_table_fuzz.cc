@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "common/fuzz_json.h"
 #include "common/fuzz_support.h"
 #include "service/service_table.h"
 
@@ -31,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(spec.working_folder == folders.data, "working folder", spec.working_folder);
     check(spec.extra_environment == std::make_pair(std::string("PELTO_SERVICE"), entry),
           "PELTO_SERVICE");
-    check(nlohmann::json::accept(content), "a launch description from text that is not JSON",
+    check(fuzz::well_formed_json(content), "a launch description from text that is not JSON",
           content);
     for (const std::string& text : child_arguments(spec)) {
       check(text.find("{bin}") == std::string::npos && text.find("{data}") == std::string::npos,
@@ -49,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(message.starts_with(path + ": "), "message without the path in front", message);
   const std::string description = message.substr(path.size() + 2);
   if (description == "ingen post för " + entry) {
-    check(nlohmann::json::accept(content), "no such entry in text that is not JSON", content);
+    check(fuzz::well_formed_json(content), "no such entry in text that is not JSON", content);
     return 0;
   }
   if (description == "stream did not contain valid UTF-8") return 0;
