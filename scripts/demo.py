@@ -155,9 +155,6 @@ class Demo:
         if self.screen is not None:
             self.environment["DISPLAY"] = self.screen
             self.environment.pop("WAYLAND_DISPLAY", None)
-        if os.getuid() == 0:
-            # Chromium keeps its sandbox only for users other than root.
-            self.environment.setdefault("QTWEBENGINE_DISABLE_SANDBOX", "1")
 
     # processes -----------------------------------------------------------------------------
 
