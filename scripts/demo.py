@@ -112,6 +112,7 @@ class Demo:
         self.started = time.monotonic()
         self.screen = None
         self.shots = 0
+        self.shots_folder = self.work / "screenshots"
         # Every process of the demo carries this mark, so that one left behind could be found.
         self.environment = dict(os.environ, PELTO_DEMO=str(self.work))
 
@@ -126,7 +127,6 @@ class Demo:
         self.host_log = self.data / "logs" / "kassa.log"
         self.request_log = self.work / "requests.log"
         self.server_pidfile = self.work / "example-till-server.pid"
-        self.shots_folder = self.work / "screenshots"
         self.port = free_port(8090)
         (self.data / "services.json").write_text(json.dumps({"kassa": {
             "exe": "/usr/bin/python3",
@@ -165,8 +165,8 @@ class Demo:
         self.processes.append((name, process))
         return process
 
-    def start_screen(self):
-        if os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"):
+    def start_screen(self, always=False):
+        if not always and (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
             return
         read_end, write_end = os.pipe()
         self.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
@@ -178,8 +178,8 @@ class Demo:
         if not number:
             raise Failure("Xvfb did not start")
         self.screen = ":" + number
-        say(f"no screen here: the display runs under Xvfb {self.screen}, screenshots go to "
-            f"{self.work / 'screenshots'}")
+        reason = "" if always else "no screen here: "
+        say(f"{reason}the display runs under Xvfb {self.screen}, screenshots go to {self.shots_folder}")
 
     def follow(self, follower):
         follower.start()
@@ -366,7 +366,6 @@ class WineDemo(Demo):
         self.prefix = self.work / "wineprefix"
         self.environment.update(WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
                                 WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d")
-        self.environment.pop("DISPLAY", None)  # the fatal report's box could not be answered
         bridge = self.windows_build / "examples" / "till-server-bridge.exe"
         (self.data / "services.json").write_text(json.dumps({"kassa": {
             "exe": windows_path(bridge),
@@ -408,6 +407,10 @@ class WineDemo(Demo):
         self.end_server()
 
     def run(self):
+        # The display's window and its fatal report's box need an X server, and Wine binds its
+        # desktop to the one it boots with: a private one, whose box the demo photographs and
+        # then answers.
+        self.start_screen(always=True)
         self.prepare()
         self.boot()
         self.start_host()
@@ -441,14 +444,32 @@ class WineDemo(Demo):
         else:
             say("pelto-display.exe starts without any WebView2Loader.dll beside it")
         local_app_data = self.work / "LocalAppData"
-        display = windows_path(folder / "pelto-display.exe")
-        result = self.wine("cmd", "/c", f"set LOCALAPPDATA={windows_path(local_app_data)}&& "
-                           f"{display} --config {windows_path(self.display_config)}",
-                           capture_output=True)
-        for line in (result.stdout + result.stderr).decode("utf-8", "replace").splitlines():
-            print(f"  display: {line}", flush=True)
-        say(f"pelto-display.exe ended with exit code {result.returncode}")
         log = local_app_data / "PELTO" / "pelto-display.log"
+        program = windows_path(folder / "pelto-display.exe")
+        self.display = self.start("pelto-display", [
+            "wine", "cmd", "/c", f"set LOCALAPPDATA={windows_path(local_app_data)}&& "
+            f"{program} --config {windows_path(self.display_config)}"],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.follow(Follower("display", stream=self.display.stdout))
+        try:
+            wait_for(lambda: self.display.poll() is not None or (log.exists() and log.stat().st_size),
+                     "the display's fatal report", timeout=30)
+        except Failure:
+            self.screenshot("display-running")
+            say("pelto-display.exe is still running after 30 s without a fatal report; the demo ends it")
+            return
+        if self.display.poll() is None:
+            time.sleep(2)  # the box is drawn after the log is written
+            self.screenshot("fatal-report")
+            subprocess.run(["xdotool", "key", "Return"], env=self.environment, timeout=60)
+        try:
+            self.display.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure("the display's message box did not go away")
+        for follower in self.followers:
+            if follower.stream is self.display.stdout:
+                follower.join(timeout=5)
+        say(f"pelto-display.exe ended with exit code {self.display.returncode}")
         if log.exists():
             say(f"its log {log}:")
             for line in log.read_text(errors="replace").splitlines():
