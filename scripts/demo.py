@@ -510,7 +510,7 @@ def main():
         print()
         say("interrupted")
         status = 130
-    except Failure as failure:
+    except (Failure, OSError, subprocess.SubprocessError) as failure:
         say(f"failed: {failure}")
         status = 1
     finally:
