@@ -514,7 +514,8 @@ def main():
         say(f"failed: {failure}")
         status = 1
     finally:
-        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            signal.signal(number, signal.SIG_IGN)  # the cleanup itself is not interrupted
         demo.end_all()
         say(f"everything the demo started has ended; what it wrote is in {demo.work}")
     return status
