@@ -322,9 +322,7 @@ class Demo:
         self.screenshot("server-gone")
         self.wait_display(lambda: any(r[2] == 200 for r in self.page_requests(seen)),
                           "the customer page after the restart")
-        reloads = len(self.page_requests(seen))
-        say(f"the display is back on the customer page by itself ({reloads} request(s) of the page "
-            "since the end)")
+        say("the display is back on the customer page by itself")
         time.sleep(2)
         self.screenshot("back-after-restart")
 
