@@ -1,9 +1,9 @@
 // Fuzz target: the placeholder expansion. Input: the text, the program folder and the data
 // folder, separated by NUL bytes.
 //
-// Holds: a text without placeholders comes back unchanged; with folders that are not empty and
-// free of braces no placeholder is left and the length grows by exactly what the folders add; valid
-// UTF-8 stays valid UTF-8 whatever bytes the folders hold.
+// Holds: a text without placeholders comes back unchanged; with folders that cannot form a
+// placeholder with the text around them no placeholder is left and the length grows by exactly what
+// the folders add; valid UTF-8 stays valid UTF-8 whatever bytes the folders hold.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,12 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (is_valid_utf8(text))
     check(is_valid_utf8(expanded), "invalid UTF-8 from valid text", expanded);
 
-  // Folders that can neither form a placeholder with the text around them (an empty one joins
-  // "{bi" and "n}") nor hold one.
-  const bool plain_folders =
-      !folders.program.empty() && !folders.data.empty() && is_valid_utf8(folders.program) &&
-      is_valid_utf8(folders.data) &&
-      (folders.program + folders.data).find_first_of("{}") == std::string::npos;
+  // Folders that can neither form a placeholder with the text around them ("{b" + "in" + "}",
+  // or an empty one joining "{bi" and "n}") nor hold one: not empty, no braces, and no letter of
+  // a placeholder at either end.
+  const auto plain = [](const std::string& folder) {
+    constexpr std::string_view kPlaceholderCharacters = "{}abdint";
+    return !folder.empty() && is_valid_utf8(folder) &&
+           folder.find_first_of("{}") == std::string::npos &&
+           kPlaceholderCharacters.find(folder.front()) == std::string_view::npos &&
+           kPlaceholderCharacters.find(folder.back()) == std::string_view::npos;
+  };
+  const bool plain_folders = plain(folders.program) && plain(folders.data);
   if (plain_folders) {
     check(
         expanded.find("{bin}") == std::string::npos && expanded.find("{data}") == std::string::npos,
