@@ -1,0 +1,226 @@
+"""A till web server for the tests: real HTTP on 127.0.0.1, switchable between the answers that
+the customer display meets in a shop, with a request log as the witness of what the display did.
+
+Pages carry a small script of their own that reports to /beacon: the page's `load` (with what an
+earlier document of the same origin stored in the browser), a tick every second with a counter
+(so that a test can tell that one document lived on for some time), key presses, its size when it
+changes, its zoom with every report, and whether a video started. Every report names its document
+by a random token, so a reload shows as a new token.
+"""
+
+import http.server
+import json
+import math
+import socket
+import struct
+import threading
+import time
+import urllib.parse
+from dataclasses import dataclass, field
+
+# Modes of the server, that is, what it answers at any page address.
+DOWN = "down"  # not listening at all
+UNMARKED = "unmarked"  # a 503 page without either marker, like a proxy's error page
+RECEIPT = "receipt"  # the customer page with #receipt
+CUSTOMER = "customer"  # the customer page with only .customer
+LATE_MARKER = "late-marker"  # a page that adds #receipt only after its load event
+CAMPAIGN = "campaign"  # the customer page with a campaign iframe that has no marker
+SLOW = "slow"  # the customer page with #receipt, answered only after `slow_seconds`
+VIDEO = "video"  # the customer page starting a video with sound by itself
+KEYS = "keys"  # the customer page reporting key presses and its zoom
+POINTER = "pointer"  # the customer page asking for a text pointer everywhere
+PLAIN = "plain"  # the customer page as one plain colour: nothing drawn but its background
+
+REPORTER = """<script>
+(function () {
+  var token = Math.random().toString(36).slice(2);
+  var where = window.top === window.self ? 'top' : 'frame';
+  window.pelto_beacon = function (event, detail) {
+    var query = 'doc=' + token + '&where=' + where + '&event=' + encodeURIComponent(event) +
+        '&detail=' + encodeURIComponent(detail === undefined ? '' : String(detail)) +
+        '&page=' + encodeURIComponent(location.pathname) + '&zoom=' + window.devicePixelRatio +
+        '&size=' + window.innerWidth + 'x' + window.innerHeight;
+    navigator.sendBeacon('/beacon?' + query);
+  };
+  // The load report carries what an earlier document of this origin left in the browser's
+  // storage, which shows whether two displays share their data and whether it outlives them.
+  window.addEventListener('load', function () {
+    var key = 'pelto-seen';
+    window.pelto_beacon('load', localStorage.getItem(key) || '');
+    localStorage.setItem(key, 'stored-' + location.pathname.slice(1));
+  });
+  window.addEventListener('resize', function () { window.pelto_beacon('resize'); });
+  var ticks = 0;
+  setInterval(function () { ticks += 1; window.pelto_beacon('tick', ticks); }, 1000);
+})();
+</script>"""
+
+CAMPAIGN_PAGE = "<!doctype html><html><head>" + REPORTER + "</head><body><p>Kampanj!</p></body></html>"
+
+
+def page(body, head=""):
+    return "<!doctype html><html><head><meta charset=utf-8>" + REPORTER + head + "</head><body>" + body + "</body></html>"
+
+
+PAGES = {
+    UNMARKED: (503, page("<h1>503 Service Unavailable</h1>")),
+    RECEIPT: (200, page('<div id="receipt">Kvitto</div>')),
+    CUSTOMER: (200, page('<div class="customer">Välkommen</div>')),
+    LATE_MARKER: (200, page(
+        "<p>Laddar</p><script>window.addEventListener('load', function () {"
+        " setTimeout(function () { var d = document.createElement('div'); d.id = 'receipt';"
+        " document.body.appendChild(d); }, 0); });</script>")),
+    CAMPAIGN: (200, page('<div id="receipt">Kvitto</div><iframe src="/campaign"></iframe>')),
+    SLOW: (200, page('<div id="receipt">Kvitto</div>')),
+    VIDEO: (200, page(
+        '<div id="receipt">Kvitto</div><video id="v" src="/media/tone.wav"></video>'
+        "<script>var v = document.getElementById('v'); v.muted = false;"
+        " v.play().then(function () { window.pelto_beacon('playing', v.muted ? 'muted' : 'sound'); },"
+        " function (e) { window.pelto_beacon('blocked', e.name); });</script>")),
+    KEYS: (200, page(
+        '<div id="receipt">Kvitto</div>'
+        "<script>document.addEventListener('keydown', function (e) {"
+        " window.pelto_beacon('key', e.key); });</script>")),
+    PLAIN: (200, page('<div id="receipt"></div>')),
+    POINTER: (200, page('<div id="receipt">Kvitto</div>',
+                        "<style>html, body { height: 100%; margin: 0; cursor: text; }</style>")),
+}
+
+
+def tone_wav(seconds=30, rate=8000, frequency=440):
+    """A sine tone as a WAV file: media with sound that any browser engine plays."""
+    samples = b"".join(
+        struct.pack("<h", int(8000 * math.sin(2 * math.pi * frequency * n / rate))) for n in range(rate * seconds))
+    header = b"RIFF" + struct.pack("<I", 36 + len(samples)) + b"WAVE"
+    header += b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, rate, rate * 2, 2, 16)
+    header += b"data" + struct.pack("<I", len(samples))
+    return header + samples
+
+
+@dataclass
+class Request:
+    at: float  # time.monotonic() when it arrived
+    method: str
+    path: str  # without the query
+    query: dict
+    headers: dict = field(default_factory=dict)
+
+
+class TillServer:
+    def __init__(self, mode=RECEIPT, slow_seconds=5.0):
+        self.mode = mode
+        self.slow_seconds = slow_seconds
+        self.log = []
+        self._lock = threading.Lock()
+        self._server = None
+        self._thread = None
+        self._tone = None
+        # The port is fixed for the server's whole life, so that it can go down and come back at
+        # the same address; it is picked free now and taken for real by up().
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            self.port = probe.getsockname()[1]
+        if mode != DOWN:
+            self.up(mode)
+
+    # Switching.
+
+    def up(self, mode=None):
+        if mode is not None:
+            self.mode = mode
+        if self._server is not None:
+            return
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                owner._answer(self)
+
+            def do_POST(self):
+                owner._answer(self)
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), Handler)
+        server.daemon_threads = True
+        self._server = server
+        self._thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True)
+        self._thread.start()
+
+    def down(self):
+        """Stops listening; the answers of HTTP/1.0 leave no open connection behind."""
+        if self._server is None:
+            return
+        self._server.shutdown()
+        self._server.server_close()
+        self._thread.join()
+        self._server = None
+
+    def close(self):
+        self.down()
+
+    # The witness.
+
+    def requests(self, path=None, method="GET"):
+        with self._lock:
+            return [r for r in self.log if r.method == method and (path is None or r.path == path)]
+
+    def page_requests(self, path="/customer"):
+        return self.requests(path)
+
+    def beacons(self, event=None, where="top"):
+        with self._lock:
+            found = [r.query for r in self.log if r.path == "/beacon"]
+        return [b for b in found if (event is None or b["event"] == event) and (where is None or b["where"] == where)]
+
+    def documents(self, where="top"):
+        """Tokens of the documents that reported, in order of their first report."""
+        tokens = []
+        for b in self.beacons(where=where):
+            if b["doc"] not in tokens:
+                tokens.append(b["doc"])
+        return tokens
+
+    # Answering.
+
+    def _answer(self, handler):
+        parsed = urllib.parse.urlsplit(handler.path)
+        query = {k: v[0] for k, v in urllib.parse.parse_qs(parsed.query, keep_blank_values=True).items()}
+        request = Request(time.monotonic(), handler.command, parsed.path, query, dict(handler.headers.items()))
+        with self._lock:
+            self.log.append(request)
+        if parsed.path == "/beacon":
+            self._send(handler, 204, b"", "text/plain")
+        elif parsed.path == "/campaign":
+            self._send(handler, 200, CAMPAIGN_PAGE.encode(), "text/html; charset=utf-8")
+        elif parsed.path == "/media/tone.wav":
+            if self._tone is None:
+                self._tone = tone_wav()
+            self._send(handler, 200, self._tone, "audio/wav")
+        elif parsed.path == "/favicon.ico":
+            self._send(handler, 404, b"", "text/plain")
+        else:
+            mode = self.mode
+            if mode == SLOW:
+                time.sleep(self.slow_seconds)
+            status, body = PAGES[mode]
+            self._send(handler, status, body.encode(), "text/html; charset=utf-8")
+
+    @staticmethod
+    def _send(handler, status, body, content_type):
+        try:
+            handler.send_response(status)
+            handler.send_header("Content-Type", content_type)
+            handler.send_header("Content-Length", str(len(body)))
+            handler.send_header("Cache-Control", "no-store")
+            handler.end_headers()
+            handler.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def describe(self):
+        """The log in a form that explains a failed assertion."""
+        with self._lock:
+            start = self.log[0].at if self.log else 0
+            return json.dumps([[round(r.at - start, 2), r.method, r.path, r.query] for r in self.log], ensure_ascii=False)
