@@ -8,6 +8,7 @@
 #include "display/qt/qt_display_system.h"
 #include "display/qt/qt_toolkit.h"
 #include "display/qt/qt_windows.h"
+#include "display/qt/web_view_qt.h"
 #include "display/run_display.h"
 
 namespace {
@@ -41,9 +42,8 @@ class QtWindowSystem final : public pelto::WindowSystem {
     return windows_.create_display_window(settings, monitor);
   }
   void hide_cursor() override { windows_.hide_cursor(); }
-  // No web view in the Qt window yet: the window shows empty, as before there was one.
-  pelto::Result<pelto::Done> create_web_view(const pelto::WebViewSpec&) override {
-    return pelto::Done{};
+  pelto::Result<pelto::Done> create_web_view(const pelto::WebViewSpec& spec) override {
+    return windows_.create_web_view(spec);
   }
   void run_event_loop() override { pelto::end_process(windows_.run_event_loop()); }
 
@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
   fill_closed_standard_streams();
   // A reader that went away must not take the display with it.
   std::signal(SIGPIPE, SIG_IGN);
+  // The engine reads its switches when the application starts it.
+  pelto::prepare_web_engine();
   // For the whole run, the fatal report's box included.
   std::unique_ptr<QApplication> application = pelto::open_toolkit(argv);
   pelto::QtDisplaySystem system;

@@ -51,6 +51,7 @@ Result<Done> QtWindows::create_display_window(const WindowSettings& settings,
     screen = screens_.at(static_cast<qsizetype>(*monitor));
   }
   window_ = std::make_unique<DisplayWindow>(loop_);
+  prepare_page_host(*window_);
   window_->show_with(settings, screen);
   return Done{};
 }
@@ -59,9 +60,18 @@ void QtWindows::hide_cursor() {
   if (window_) window_->hide_pointer_over_client_area();
 }
 
+Result<Done> QtWindows::create_web_view(const WebViewSpec& spec) {
+  Result<std::unique_ptr<DisplayWebView>> created = pelto::create_web_view(*window_, spec);
+  if (!created) return Failure{created.error()};
+  web_view_ = std::move(created.value());
+  return Done{};
+}
+
 int QtWindows::run_event_loop() {
   const int code = QApplication::exec();
   loop_.deliver(DisplayEvent::loop_ending);
+  // The page closes before its profile, which then writes out what it still holds.
+  web_view_.reset();
   // Ended some other way than by the display's own handler (a quit from Qt): like a quit
   // message on Windows, with Qt's code.
   return loop_.mode().exit ? loop_.mode().exit_code : code;

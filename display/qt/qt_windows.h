@@ -11,6 +11,8 @@
 #include "display/event_loop.h"
 #include "display/monitor_choice.h"
 #include "display/qt/display_window_qt.h"
+#include "display/qt/web_view_qt.h"
+#include "display/web_view_setup.h"
 #include "display/window_settings.h"
 
 class QScreen;
@@ -25,13 +27,16 @@ class QtWindows {
   Result<Done> create_display_window(const WindowSettings& settings,
                                      std::optional<std::size_t> monitor);
   void hide_cursor();
-  // Runs until the window is asked to close; returns the exit code to end the process with.
+  Result<Done> create_web_view(const WebViewSpec& spec);
+  // Runs until the window is asked to close and releases the web view; returns the exit code to
+  // end the process with.
   int run_event_loop();
 
  private:
   QList<QScreen*> screens_;
   EventLoopMode loop_;
   std::unique_ptr<DisplayWindow> window_;
+  std::unique_ptr<DisplayWebView> web_view_;
 };
 
 }  // namespace pelto

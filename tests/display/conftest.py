@@ -189,7 +189,16 @@ class XSession:
 
     def find_window(self, title="^pelto$"):
         """The id of the mapped window titled "pelto", waiting until there is one."""
-        return int(self.x("xdotool", "search", "--sync", "--onlyvisible", "--name", title).split()[-1])
+        def found():
+            # A window that goes away while xdotool walks the tree (the short-lived offscreen
+            # windows of Qt's and the web engine's graphics set-up) fails that walk; the next
+            # one passes.
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+                                    env=self.env, capture_output=True, timeout=PATIENCE)
+            ids = result.stdout.split()
+            return int(ids[-1]) if result.returncode == 0 and ids else None
+
+        return wait_for(found, what=f"a visible window named {title}")
 
     def geometry(self, window):
         """The client area and the outer frame, as (x, y, width, height) each."""

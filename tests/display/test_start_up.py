@@ -18,7 +18,9 @@ def write(path, content):
 def test_without_arguments_or_files_the_default_address_is_printed(display):
     assert display.address_of(display.open()) == DEFAULT_ADDRESS
     if not display.kit.windows:  # on Windows: test_window_windows.py, on a desktop
-        assert not display.local_app_data.exists(), "a start that succeeds leaves no trace"
+        # A start that succeeds writes no log; the one trace is the web view's browser data.
+        assert os.listdir(display.local_app_data / "PELTO") == ["webview"]
+        assert os.listdir(display.local_app_data / "PELTO" / "webview") == ["display"]
 
 
 @pytest.mark.parametrize(

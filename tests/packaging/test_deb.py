@@ -108,7 +108,9 @@ def test_dependencies_are_the_packages_of_the_linked_libraries(deb, root):
     expected = set()
     for program in PROGRAMS:
         expected |= packages_of_needed_libraries(root / program)
-    assert depends == expected
+    # Debian's symbols file of Qt WebEngine's library names, beside the library's own package,
+    # the one of its helper program QtWebEngineProcess, which the display needs at run time.
+    assert depends == expected | {"libqt6webenginecore6-bin"}
 
 
 def test_service_host_runs_from_the_scratch_root(root, kit, tmp_path):

@@ -1,0 +1,233 @@
+#include "display/qt/web_view_qt.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdint>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QObject>
+#include <QQuickWidget>
+#include <QString>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include "common/system.h"
+#include "common/utf8.h"
+
+namespace pelto {
+
+namespace {
+
+std::string os_error(const std::string& path, int code) {
+  return path + ": " + system_error_text(static_cast<std::uint32_t>(code));
+}
+
+// The engine does not say when it cannot keep its data where it is told to: it falls back to
+// memory and the profile is quietly lost at every start. Making the folder first turns that into
+// a failure with a reason.
+Result<Done> make_usable_folder(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      return Failure{os_error(part, errno)};
+    }
+    if (slash == std::string::npos) break;
+  }
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return Failure{os_error(path, errno)};
+  if (!S_ISDIR(info.st_mode)) return Failure{os_error(path, ENOTDIR)};
+  if (access(path.c_str(), W_OK | X_OK) != 0) return Failure{os_error(path, errno)};
+  return Done{};
+}
+
+// The engine runs its pages in a helper program; without it Qt ends the process on its own,
+// with no message for the technician. Qt looks for it in these places.
+Result<Done> find_engine_process() {
+  const QByteArray chosen = qgetenv("QTWEBENGINEPROCESS_PATH");
+  if (!chosen.isEmpty()) {
+    if (access(chosen.constData(), X_OK) == 0) return Done{};
+    return Failure{os_error(chosen.toStdString(), errno)};
+  }
+  const QString name = QStringLiteral("/QtWebEngineProcess");
+  const QString places[] = {QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath),
+                            QCoreApplication::applicationDirPath()};
+  for (const QString& place : places) {
+    if (access(QFile::encodeName(place + name).constData(), X_OK) == 0) return Done{};
+  }
+  return Failure{"QtWebEngineProcess finns inte i " + places[0].toStdString()};
+}
+
+// Keeps the page what a customer display needs: covering the window at every size, focused
+// whenever the window is, and at its own zoom whatever the wheel says.
+class PageKeeper : public QObject {
+ public:
+  PageKeeper(QWidget& window, QWebEngineView& view) : QObject(&view), window_(window), view_(view) {
+    window.installEventFilter(this);
+    view.installEventFilter(this);
+    for (QObject* child : view.children()) watch(child);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_) {
+      switch (event->type()) {
+        case QEvent::Resize:
+          view_.setGeometry(window_.rect());
+          break;
+        case QEvent::WindowActivate:
+          view_.setFocus(Qt::ActiveWindowFocusReason);
+          break;
+        default:
+          break;
+      }
+      return false;
+    }
+    if (watched == &view_) {
+      if (event->type() == QEvent::ChildAdded) watch(static_cast<QChildEvent*>(event)->child());
+      return false;
+    }
+    // The widget that the engine draws the page into and takes input from. Ctrl with the wheel
+    // would zoom the page (the engine's keys do not; the tests watch both).
+    if (event->type() == QEvent::Wheel) {
+      return static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier;
+    }
+    return false;
+  }
+
+ private:
+  void watch(QObject* child) {
+    if (child->isWidgetType()) child->installEventFilter(this);
+  }
+
+  QWidget& window_;
+  QWebEngineView& view_;
+};
+
+// The browser's own menu, without the entry that would open the developer tools.
+void show_context_menu(QWebEngineView* view, const QPoint& position) {
+  QMenu* menu = view->createStandardContextMenu();
+  menu->removeAction(view->pageAction(QWebEnginePage::InspectElement));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(view->mapToGlobal(position));
+}
+
+// `folder` and up to `levels - 1` of the folders above it, each only while it is empty.
+void remove_if_empty(const QString& folder, int levels) {
+  QDir dir(folder);
+  for (int i = 0; i < levels && dir.exists() && dir.isEmpty(); ++i) {
+    const QString name = dir.dirName();
+    if (!dir.cdUp() || !dir.rmdir(name)) return;
+  }
+}
+
+QString accept_language() {
+  const QLocale locale = QLocale::system();
+  if (locale.language() == QLocale::C) return QString();  // the engine's default then
+  return locale.uiLanguages().value(0);
+}
+
+}  // namespace
+
+void prepare_web_engine() {
+  // Chromium refuses to start as root with its sandbox on; everyone else keeps it.
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // A remote debugging port would let anyone on the till's network drive the page.
+  qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  // Chromium's own complaints (no session bus, a GPU context retried) would fill standard error,
+  // the display's channel for its warnings and fatal reports. First, so that a technician's own
+  // --log-level in the variable comes later and wins.
+  QByteArrayList kept = {"--log-level=3"};
+  for (const QByteArray& flag : flags.split(' ')) {
+    if (!flag.isEmpty() && !flag.startsWith("--remote-debugging")) kept.append(flag);
+  }
+  // Pinch would zoom the page; a swipe would leave it for the previous one.
+  kept.append("--disable-pinch");
+  kept.append("--overscroll-history-navigation=0");
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", kept.join(' '));
+}
+
+void prepare_page_host(QWidget& window) {
+  // Hidden, it costs no drawing; it only makes Qt create the window the way the page needs.
+  auto* stand_in = new QQuickWidget(&window);
+  stand_in->hide();
+}
+
+DisplayWebView::~DisplayWebView() {
+  delete view_;  // takes its page with it
+  delete profile_;
+}
+
+Result<std::unique_ptr<DisplayWebView>> create_web_view(QWidget& window, const WebViewSpec& spec) {
+  Result<Done> engine = find_engine_process();
+  if (!engine) return Failure{engine.error()};
+  // The engine takes its paths as text: a folder whose name is no UTF-8 would become another one.
+  if (!is_valid_utf8(spec.data_folder)) {
+    return Failure{with_replacement_characters(spec.data_folder) + ": sökvägen är inte UTF-8"};
+  }
+  Result<Done> folder = make_usable_folder(spec.data_folder);
+  if (!folder) return Failure{folder.error()};
+
+  // A named profile is a persistent one: cookies, storage and cache stay in the data folder. It
+  // is named like the folder (the configuration name), so that displays of different
+  // configurations share nothing even where the engine keeps something at its default place.
+  const QString data_folder = QString::fromStdString(spec.data_folder);
+  auto* profile = new QWebEngineProfile(QFileInfo(data_folder).fileName());
+  if (profile->isOffTheRecord()) {
+    delete profile;
+    return Failure{"Qt WebEngine gav ingen beständig profil"};
+  }
+  // The engine has already made an empty folder for the profile at its own default place; the
+  // data goes to the web view data folder, so that one is taken away again if nothing is in it.
+  const QString default_folder = profile->persistentStoragePath();
+  profile->setPersistentStoragePath(data_folder);
+  remove_if_empty(default_folder, 3);
+  profile->setCachePath(data_folder + QStringLiteral("/cache"));
+  profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+  const QString language = accept_language();
+  if (!language.isEmpty()) profile->setHttpAcceptLanguage(language);
+
+  QWebEngineSettings* settings = profile->settings();
+  settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  // The watchdog needs a document on a failed load to run in, and reload from: the error page.
+  settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+
+  QWebEngineScript watchdog;
+  watchdog.setName(QStringLiteral("pelto-watchdog"));
+  watchdog.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  watchdog.setWorldId(QWebEngineScript::MainWorld);
+  watchdog.setRunsOnSubFrames(true);
+  watchdog.setSourceCode(QString::fromStdString(spec.watchdog_script));
+  profile->scripts()->insert(watchdog);
+
+  auto* view = new QWebEngineView(&window);
+  auto* page = new QWebEnginePage(profile, view);
+  view->setPage(page);
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(view, &QWidget::customContextMenuRequested, view,
+                   [view](const QPoint& position) { show_context_menu(view, position); });
+  new PageKeeper(window, *view);
+  view->setGeometry(window.rect());
+  view->show();
+  view->setFocus(Qt::OtherFocusReason);
+  page->setUrl(QUrl(QString::fromStdString(spec.page_address)));
+  return std::make_unique<DisplayWebView>(profile, view);
+}
+
+}  // namespace pelto
