@@ -1,0 +1,189 @@
+"""The web view of the customer display in its real browser engine: where its data lives and
+that it lasts, the keyboard and the pointer, zoom, autoplay, size, language, no debugging port,
+and the fatal report when it cannot be made."""
+
+import ctypes
+import json
+import os
+import socket
+
+import pytest
+
+import till_server
+from pelto_testing import wait_for
+from till_display import linux_only, last_tick, server, till, wait_beacon, wait_ticks  # noqa: F401
+
+pytestmark = linux_only
+
+def test_two_displays_keep_their_data_apart_and_it_outlives_them(till, server):
+    server.up(till_server.RECEIPT)
+    kassa1 = till.config("kassa1", path="/kassa1")
+    kassa2 = till.config("kassa2", path="/kassa2")
+    first = till.start(kassa1)
+    till.start(kassa2)
+    # Both pages load; each finds nothing stored before it, although they share one origin.
+    assert wait_beacon(server, "load", page="/kassa1")["detail"] == ""
+    assert wait_beacon(server, "load", page="/kassa2")["detail"] == ""
+    for name in ("kassa1", "kassa2"):
+        folder = till.webview_folder(name)
+        wait_for(lambda: stored_in(folder, f"stored-{name}"), what=f"the storage of {name} on disk")
+        assert not stored_in(folder, "stored-kassa1" if name == "kassa2" else "stored-kassa2")
+    assert sorted(os.listdir(till.webview_folder(""))) == ["kassa1", "kassa2"]
+    # The profile is a persistent one: a new start of kassa1 finds what the last one stored.
+    till.stop(first)
+    till.start(kassa1)
+    wait_for(lambda: len(server.beacons("load", where="top")) >= 3, what="the second load of kassa1")
+    assert server.beacons("load")[-1]["detail"] == "stored-kassa1"
+
+
+def stored_in(folder, text):
+    storage = folder / "Local Storage"
+    if not storage.exists():
+        return False
+    needle = text.encode()
+    for root, _, files in os.walk(storage):
+        for name in files:
+            try:
+                if needle in (open(os.path.join(root, name), "rb").read()):
+                    return True
+            except OSError:
+                pass
+    return False
+
+
+def test_a_video_with_sound_starts_by_itself(till, server):
+    server.up(till_server.VIDEO)
+    till.start(till.config())
+    report = wait_for(lambda: server.beacons("playing") + server.beacons("blocked"),
+                      what=f"the video's report ({server.describe()})")
+    assert report[0]["event"] == "playing" and report[0]["detail"] == "sound", report
+
+
+def test_the_page_has_the_keyboard_at_start_and_keys_or_the_wheel_do_not_zoom_it(till, server):
+    server.up(till_server.KEYS)
+    till.start(till.config())
+    wait_beacon(server, "load")
+    # Nobody clicked the window: the key reaches the page because it has the focus from the start.
+    till.xdotool("key", "a")
+    wait_beacon(server, "key", detail="a")
+    till.xdotool("key", "ctrl+plus", "ctrl+equal", "ctrl+KP_Add", "ctrl+minus", "ctrl+0")
+    till.xdotool("mousemove", "200", "200")
+    till.xdotool("keydown", "ctrl", "click", "4", "click", "4", "keyup", "ctrl")
+    till.xdotool("key", "b")
+    wait_beacon(server, "key", detail="b")
+    # A zoom takes effect within moments; two more seconds of the page's clock leave it time to.
+    wait_ticks(server, last_tick(server) + 2)
+    assert server.beacons("resize") == []
+    assert {beacon["zoom"] for beacon in server.beacons()} == {"1"}, server.describe()
+
+
+@pytest.mark.parametrize("locale, language", [("sv_SE.UTF-8", "sv-SE"), ("de_AT.UTF-8", "de-AT")])
+def test_the_accepted_language_is_the_users(till, server, locale, language):
+    server.up(till_server.RECEIPT)
+    till.start(till.config(), env={"LC_ALL": locale, "LANGUAGE": ""})
+    wait_beacon(server, "load")
+    accepted = server.page_requests()[0].headers.get("Accept-Language", "")
+    assert accepted.split(",")[0] == language, accepted
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def listening(port):
+    with socket.socket() as probe:
+        return probe.connect_ex(("127.0.0.1", port)) == 0
+
+
+def test_no_remote_debugging_port_opens_whatever_the_environment_or_arguments_ask(till, server):
+    server.up(till_server.RECEIPT)
+    ports = [free_port() for _ in range(3)]
+    till.start(till.config(),
+               env={"QTWEBENGINE_REMOTE_DEBUGGING": f"127.0.0.1:{ports[0]}",
+                    "QTWEBENGINE_CHROMIUM_FLAGS": f"--remote-debugging-port={ports[1]}"},
+               args=["--webEngineArgs", f"--remote-debugging-port={ports[2]}"])
+    wait_ticks(server, 2)
+    assert [port for port in ports if listening(port)] == []
+
+
+FATAL_HINT = "\n\nPå Windows krävs Microsoft Edge WebView2 Runtime - den följer med Edge på Windows 10 och senare."
+
+
+@pytest.mark.parametrize("case", ["data folder is a file", "no engine process", "path not UTF-8"])
+def test_a_web_view_that_cannot_be_made_is_the_fatal_report(display, server, case):
+    config = display.root / "kassa.json"
+    config.write_text(json.dumps({"port": server.port, "fullscreen": False}))
+    env = {"QT_QPA_PLATFORM": "offscreen", "PELTO_DEV_WINDOW": "1"}
+    if case == "data folder is a file":
+        webview = display.local_app_data / "PELTO" / "webview"
+        webview.parent.mkdir(parents=True)
+        webview.write_text("")
+        cause = f"{webview}/kassa: Not a directory (os error 20)"
+    elif case == "path not UTF-8":
+        env["LOCALAPPDATA"] = os.fsdecode(bytes(display.local_app_data) + b"\xff")
+        cause = f"{display.local_app_data}\ufffd/PELTO/webview/kassa: sökvägen är inte UTF-8"
+    else:
+        env["QTWEBENGINEPROCESS_PATH"] = str(display.root / "missing" / "QtWebEngineProcess")
+        cause = env["QTWEBENGINEPROCESS_PATH"] + ": No such file or directory (os error 2)"
+    result = display.run("--config", str(config), env=env)
+    assert result.returncode == 1
+    lines = result.stderr.decode()
+    assert f"pelto display: kunde inte skapa webbvyn: {cause}{FATAL_HINT}\n" in lines
+    log = os.fsencode(env.get("LOCALAPPDATA", display.local_app_data)) + b"/PELTO/pelto-display.log"
+    assert open(log, "rb").read().decode() == f"pelto display: kunde inte skapa webbvyn: {cause}{FATAL_HINT}\n"
+    assert server.log == []
+
+
+class XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def pointer_is_visible(x_display):
+    """Whether the pointer image that the X server shows now has a single visible pixel."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xfixes = ctypes.CDLL("libXfixes.so.3")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xlib.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(XFixesCursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    connection = xlib.XOpenDisplay(x_display.encode())
+    assert connection, x_display
+    try:
+        image = xfixes.XFixesGetCursorImage(connection)
+        assert image
+        size = image.contents.width * image.contents.height
+        visible = any(image.contents.pixels[i] >> 24 for i in range(size))
+        xlib.XFree(image)
+        return visible
+    finally:
+        xlib.XCloseDisplay(connection)
+
+
+@pytest.mark.parametrize("hide_cursor", [True, False])
+def test_the_pointer_over_the_page_follows_hide_cursor_whatever_pointer_the_page_asks_for(
+        till, server, hide_cursor):
+    server.up(till_server.POINTER)
+    till.start(till.config(hideCursor=hide_cursor))
+    wait_beacon(server, "load")
+    # Over the page, which asks for a text pointer, in two places: the engine sets its pointer
+    # as the mouse moves.
+    for x, y in ((300, 300), (320, 310)):
+        till.xdotool("mousemove", str(x), str(y))
+        wait_ticks(server, last_tick(server) + 1)
+    assert pointer_is_visible(till.xvfb) == (not hide_cursor)
+
+
+def test_the_page_covers_the_window_at_every_size(till, server):
+    server.up(till_server.RECEIPT)
+    till.start(till.config(width=800, height=600))
+    assert wait_beacon(server, "load")["size"] == "800x600"
+    for width, height in ((640, 480), (1024, 700), (800, 600)):
+        till.xdotool("search", "--name", "^pelto$", "windowsize", str(width), str(height))
+        wait_beacon(server, "resize", size=f"{width}x{height}")
