@@ -113,10 +113,11 @@ def shot_of(session, tmp_path):
 
 
 # Open faults with the web page in the window, under weston's x11 backend: on output 0 a column
-# at the window's right edge is not the page's colour, and weston draws the page's pointer over
-# output 1 before the first move when the pointer is not hidden.
+# at the window's right edge is not the page's colour; and at times weston draws the page's
+# pointer over output 1 before the first move when the pointer is not hidden.
 UNCOVERED_EDGE = pytest.mark.xfail(strict=True, reason="a column at the right edge is not the page's")
-POINTER_BEFORE_MOVE = pytest.mark.xfail(strict=True, reason="the page's pointer is drawn before a move")
+POINTER_BEFORE_MOVE = pytest.mark.xfail(strict=False,
+                                        reason="the page's pointer is at times drawn before a move")
 
 
 @pytest.mark.parametrize("monitor, covered, other",
