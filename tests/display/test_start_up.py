@@ -18,9 +18,11 @@ def write(path, content):
 def test_without_arguments_or_files_the_default_address_is_printed(display):
     assert display.address_of(display.open()) == DEFAULT_ADDRESS
     if not display.kit.windows:  # on Windows: test_window_windows.py, on a desktop
-        # A start that succeeds writes no log; the one trace is the web view's browser data.
-        assert os.listdir(display.local_app_data / "PELTO") == ["webview"]
-        assert os.listdir(display.local_app_data / "PELTO" / "webview") == ["display"]
+        # A start that succeeds writes no log; the one trace it may leave (the run is ended once
+        # the monitor is reported) is the web view's browser data.
+        folder = display.local_app_data / "PELTO"
+        assert not display.log.exists()
+        assert not folder.exists() or os.listdir(folder) == ["webview"]
 
 
 @pytest.mark.parametrize(
