@@ -1,6 +1,6 @@
 """The ZIP and the MSI that `cpack` makes under the windows preset, used as a technician would:
-unpacked or installed with msiexec into the test run's Wine prefix, the service host run from
-there in console mode, and the MSI removed again."""
+unpacked, or installed with msiexec into a Wine prefix of the test's own, the service host run
+from there in console mode, and the MSI removed again."""
 
 import json
 import os
@@ -30,6 +30,22 @@ def package(suffix):
     found = sorted(Path(os.environ["PELTO_PACKAGES"]).glob(f"pelto-*-windows-x64.{suffix}"))
     assert len(found) == 1, found
     return found[0]
+
+
+WINE_TOOLS = Path(__file__).resolve().parent.parent / "wine"
+
+
+@pytest.fixture
+def own_prefix(tmp_path, monkeypatch):
+    """A Wine prefix of the test's own: the MSI installs into C:\Program Files and C:\ProgramData,
+    which other tests' programs in the shared prefix may write to at the same time."""
+    prefix = tmp_path / "prefix"
+    subprocess.run([str(WINE_TOOLS / "setup-prefix"), str(prefix)], check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, timeout=300)
+    monkeypatch.setenv("WINEPREFIX", str(prefix))
+    yield prefix
+    subprocess.run([str(WINE_TOOLS / "cleanup-prefix"), str(prefix)], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, timeout=300)
 
 
 def drive_c():
@@ -107,7 +123,7 @@ def registered(code):
     return wine("reg", "query", rf"{UNINSTALL_KEY}\{code}").returncode == 0
 
 
-def test_msi_installs_runs_and_uninstalls_cleanly(kit, tmp_path):
+def test_msi_installs_runs_and_uninstalls_cleanly(kit, tmp_path, own_prefix):
     msi = package("msi")
     code = product_code(msi)
     program_folder = drive_c() / "Program Files" / "PELTO"
