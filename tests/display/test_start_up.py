@@ -75,7 +75,9 @@ def test_a_config_path_that_cannot_name_a_file_gives_the_defaults(display, where
         write(display.root / "kassa.txt", '{"port": 1}')
         path = display.root / "kassa.txt" / "x.json"
     else:
-        path = display.root / ("a" * 300 + ".json")
+        # The length is in the extension, so that the configuration name ("kassa") still names
+        # a web view data folder the system can create.
+        path = display.root / ("kassa." + "x" * 300)
     assert display.address_of(display.open("--config", display.path(path))) == DEFAULT_ADDRESS
 
 
