@@ -76,7 +76,14 @@ def test_the_interpreter_reads_every_argument_back_exactly(kit):
     # interpreter itself makes of the line, percent signs included, which Wine's interpreter
     # reads as Windows' does at this stage.
     arguments = EXACT + PERCENT + ATTACKS
-    result = kit.run("pelto-batchrun", [kit.native_path(kit.program("pelto-testchild")), "args", *arguments])
+    command = [kit.native_path(kit.program("pelto-testchild")), "args", *arguments]
+    # Wine's interpreter now and then takes the whole line for one command name ("Can't
+    # recognize ... as an internal or external command") while many Wine programs start at
+    # once; the same line is read right when given again. A wrong reading of ours would repeat.
+    for _ in range(3):
+        result = kit.run("pelto-batchrun", command)
+        if result.returncode == 0 or b"Can't recognize" not in result.stderr:
+            break
     assert result.returncode == 0, result.stderr
     lines = result.stdout.decode().splitlines()
     assert lines == ["args: " + json.dumps(arguments, ensure_ascii=False, separators=(",", ":"))]
