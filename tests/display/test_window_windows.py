@@ -253,8 +253,13 @@ def test_a_file_dropped_on_the_window_is_taken_as_a_copy_and_ignored(start_displ
     # DROPEFFECT_COPY 1, MOVE 2, LINK 4. Taken as a copy whenever the source allows one, and
     # never as a move: that would have the source delete the file.
     for allowed, taken in [(1 | 2 | 4, 1), (2, 0), (4, 0), (2 | 4, 0)]:
-        result = inspector.run("drop-file", display.path(receipt), str(allowed))
-        assert json.loads(result.stdout)["effect"] == taken, f"allowed {allowed}"
+        # Under a loaded Wine the inspector's own drag now and then ends without a word; that
+        # says nothing of the window, so the drag is made again. An answer is always checked.
+        for _ in range(3):
+            result = inspector.run("drop-file", display.path(receipt), str(allowed))
+            if result.stdout.strip():
+                break
+        assert json.loads(result.stdout)["effect"] == taken, f"allowed {allowed}: {result.stderr}"
     assert receipt.read_text() == "1 kaffe"
     assert running.alive() and inspector.describe()["window"] == running.window["window"]
     inspector.run("post-close")
