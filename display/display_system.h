@@ -10,14 +10,18 @@
 
 namespace pelto {
 
-class DisplaySystem {
+// Where every step of start-up writes its diagnostic lines, the window steps included.
+class DiagnosticStreams {
  public:
-  virtual ~DisplaySystem() = default;
+  virtual ~DiagnosticStreams() = default;
 
-  // The diagnostic lines; a missing or broken stream is ignored.
+  // A missing or broken stream is ignored.
   virtual void write_standard_output(const std::string& text) = 0;
   virtual void write_standard_error(const std::string& text) = 0;
+};
 
+class DisplaySystem : public DiagnosticStreams {
+ public:
   // Where display.json is looked for and how it is read.
   virtual ConfigFiles config_files() = 0;
 

@@ -20,7 +20,7 @@ int run_display(const std::vector<std::string>& arguments, DisplaySystem& system
   const std::string address = build_page_address(loaded->config);
   system.write_standard_output("pelto display -> " + address + "\n");
   if (windows == nullptr) return 0;
-  Result<Done> opened = open_display_window(loaded->config, *windows);
+  Result<Done> opened = open_display_window(loaded->config, *windows, system);
   if (!opened) report_fatal(opened.error(), system);
   const UserFolderFacts facts = system.user_folder_facts();
   const WebViewSpec web_view{

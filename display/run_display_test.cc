@@ -152,8 +152,6 @@ class FakeWindowSystem final : public WindowSystem {
 
   std::string web_view_error;
 
-  void write_standard_output(const std::string& text) override { steps_.push_back("out: " + text); }
-  void write_standard_error(const std::string& text) override { steps_.push_back("err: " + text); }
   std::size_t list_monitors() override { return 0; }
   std::optional<MonitorInfo> describe_monitor(std::size_t) override { return std::nullopt; }
   Result<Done> create_display_window(const WindowSettings&, std::optional<std::size_t>) override {

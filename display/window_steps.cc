@@ -2,20 +2,21 @@
 
 namespace pelto {
 
-Result<Done> open_display_window(const DisplayConfig& config, WindowSystem& system) {
-  const std::size_t count = system.list_monitors();
+Result<Done> open_display_window(const DisplayConfig& config, WindowSystem& windows,
+                                 DiagnosticStreams& streams) {
+  const std::size_t count = windows.list_monitors();
   const MonitorChoice choice = choose_monitor(count, config.monitor);
-  if (!choice.warning.empty()) system.write_standard_error(choice.warning);
+  if (!choice.warning.empty()) streams.write_standard_error(choice.warning);
   std::optional<MonitorInfo> chosen;
   std::optional<std::size_t> position = choice.position;
-  if (position) chosen = system.describe_monitor(*position);
+  if (position) chosen = windows.describe_monitor(*position);
   // A monitor unplugged between the two questions is treated as no monitor at all: the window
   // then goes where the system puts it rather than onto a rectangle that no longer exists.
   if (!chosen) position.reset();
-  system.write_standard_output(monitor_report_line(chosen));
-  Result<Done> created = system.create_display_window(window_settings(config, chosen), position);
+  streams.write_standard_output(monitor_report_line(chosen));
+  Result<Done> created = windows.create_display_window(window_settings(config, chosen), position);
   if (!created) return Failure{"kunde inte skapa fönstret: " + created.error()};
-  if (config.hideCursor) system.hide_cursor();
+  if (config.hideCursor) windows.hide_cursor();
   return Done{};
 }
 

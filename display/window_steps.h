@@ -8,6 +8,7 @@
 
 #include "common/result.h"
 #include "display/display_config.h"
+#include "display/display_system.h"
 #include "display/monitor_choice.h"
 #include "display/web_view_setup.h"
 #include "display/window_settings.h"
@@ -17,10 +18,6 @@ namespace pelto {
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
-
-  // The diagnostic lines; a missing or broken stream is ignored.
-  virtual void write_standard_output(const std::string& text) = 0;
-  virtual void write_standard_error(const std::string& text) = 0;
 
   // How many monitors there are, listed in the system's own order, unsorted: position 0 is the
   // first. Called once, before any window exists.
@@ -43,7 +40,9 @@ class WindowSystem {
 };
 
 // Chooses and reports the monitor, creates the window and hides the pointer when `hideCursor`
-// asks for it. The failure is "kunde inte skapa fönstret: {}", for the fatal report.
-Result<Done> open_display_window(const DisplayConfig& config, WindowSystem& system);
+// asks for it; the monitor's lines go to `streams`. The failure is "kunde inte skapa fönstret: {}",
+// for the fatal report.
+Result<Done> open_display_window(const DisplayConfig& config, WindowSystem& windows,
+                                 DiagnosticStreams& streams);
 
 }  // namespace pelto

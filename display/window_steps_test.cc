@@ -8,8 +8,9 @@
 namespace pelto {
 namespace {
 
-// Records every call in order, so that a test sees the order of the steps as well as the values.
-class RecordingWindowSystem : public WindowSystem {
+// Records every call in order, the diagnostic lines among them, so that a test sees the order of
+// the steps as well as the values.
+class RecordingWindowSystem : public WindowSystem, public DiagnosticStreams {
  public:
   void write_standard_output(const std::string& text) override { calls.push_back("out " + text); }
   void write_standard_error(const std::string& text) override { calls.push_back("err " + text); }
@@ -49,7 +50,7 @@ TEST(OpenDisplayWindow, ReportsTheMonitorBeforeTheWindowAndHidesThePointerAfterI
   RecordingWindowSystem system;
   system.monitors = {{"A", 0, 0, 1280, 1024}, {"B", 1280, 0, 1920, 1080}};
   DisplayConfig config;
-  ASSERT_TRUE(open_display_window(config, system));
+  ASSERT_TRUE(open_display_window(config, system, system));
   EXPECT_EQ(system.calls,
             (Calls{"list", "describe 1", "out skärm: B (1920x1080)\n", "create 1", "hide"}));
   ASSERT_TRUE(system.created);
@@ -64,7 +65,7 @@ TEST(OpenDisplayWindow, WarnsOfAMissingMonitorAndLeavesThePointerAloneWhenAsked)
   config.monitor = 3;
   config.fullscreen = false;
   config.hideCursor = false;
-  ASSERT_TRUE(open_display_window(config, system));
+  ASSERT_TRUE(open_display_window(config, system, system));
   EXPECT_EQ(system.calls,
             (Calls{"list",
                    "err pelto display: skärm 3 finns inte (1 ansluten(a)) - använder den första\n",
@@ -77,7 +78,7 @@ TEST(OpenDisplayWindow, WithoutAMonitorTheWindowGoesWhereTheSystemPutsIt) {
     RecordingWindowSystem system;
     if (unplugged) system.monitors = {{"A", 0, 0, 800, 600}, {"B", 800, 0, 800, 600}};
     system.unplugged = unplugged;
-    ASSERT_TRUE(open_display_window(DisplayConfig{}, system));
+    ASSERT_TRUE(open_display_window(DisplayConfig{}, system, system));
     Calls expected{"list"};
     if (unplugged) expected.push_back("describe 1");
     expected.insert(
@@ -93,7 +94,7 @@ TEST(OpenDisplayWindow, AFailedWindowIsTheFatalMessageAndHidesNothing) {
   RecordingWindowSystem system;
   system.monitors = {{"A", 0, 0, 800, 600}};
   system.creation_error = "CreateWindowExW: Access denied. (os error 5)";
-  Result<Done> opened = open_display_window(DisplayConfig{}, system);
+  Result<Done> opened = open_display_window(DisplayConfig{}, system, system);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(),
             "kunde inte skapa fönstret: CreateWindowExW: Access denied. (os error 5)");

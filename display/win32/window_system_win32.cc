@@ -1,20 +1,11 @@
 #include "display/win32/window_system_win32.h"
 
-#include "common/system.h"
 #include "display/win32/display_window_win32.h"
 #include "display/win32/dpi_win32.h"
 #include "display/win32/event_loop_win32.h"
 #include "display/win32/monitors_win32.h"
 
 namespace pelto {
-
-void Win32WindowSystem::write_standard_output(const std::string& text) {
-  pelto::write_standard_output(text);
-}
-
-void Win32WindowSystem::write_standard_error(const std::string& text) {
-  pelto::write_standard_error(text);
-}
 
 std::size_t Win32WindowSystem::list_monitors() {
   declare_dpi_awareness();

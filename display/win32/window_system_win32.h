@@ -14,8 +14,6 @@ namespace pelto {
 
 class Win32WindowSystem final : public WindowSystem {
  public:
-  void write_standard_output(const std::string& text) override;
-  void write_standard_error(const std::string& text) override;
   // Declares the process DPI aware first, so that the monitors come in physical pixels.
   std::size_t list_monitors() override;
   std::optional<MonitorInfo> describe_monitor(std::size_t position) override;

@@ -1,4 +1,5 @@
-// The monitors, the display window and the event loop on Qt, for the display's system.
+// The window steps of start-up on Qt: monitors from QGuiApplication::screens(), the display
+// window, its pointer, its web view and the application's event loop.
 #pragma once
 
 #include <cstddef>
@@ -14,23 +15,22 @@
 #include "display/qt/web_view_qt.h"
 #include "display/web_view_setup.h"
 #include "display/window_settings.h"
+#include "display/window_steps.h"
 
 class QScreen;
 
 namespace pelto {
 
-class QtWindows {
+class QtWindowSystem final : public WindowSystem {
  public:
   // In QGuiApplication::screens() order, read once.
-  std::size_t list_monitors();
-  std::optional<MonitorInfo> describe_monitor(std::size_t position);
+  std::size_t list_monitors() override;
+  std::optional<MonitorInfo> describe_monitor(std::size_t position) override;
   Result<Done> create_display_window(const WindowSettings& settings,
-                                     std::optional<std::size_t> monitor);
-  void hide_cursor();
-  Result<Done> create_web_view(const WebViewSpec& spec);
-  // Runs until the window is asked to close and releases the web view; returns the exit code to
-  // end the process with.
-  int run_event_loop();
+                                     std::optional<std::size_t> monitor) override;
+  void hide_cursor() override;
+  Result<Done> create_web_view(const WebViewSpec& spec) override;
+  [[noreturn]] void run_event_loop() override;
 
  private:
   QList<QScreen*> screens_;

@@ -1,4 +1,4 @@
-#include "display/qt/qt_windows.h"
+#include "display/qt/qt_window_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,18 +8,19 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "common/system.h"
 #include "common/utf8.h"
 #include "display/qt/qt_toolkit.h"
 
 namespace pelto {
 
-std::size_t QtWindows::list_monitors() {
+std::size_t QtWindowSystem::list_monitors() {
   // A display that could not be opened has no monitors, whatever the stand-in platform says.
   screens_ = why_no_window() ? QList<QScreen*>() : QGuiApplication::screens();
   return static_cast<std::size_t>(screens_.size());
 }
 
-std::optional<MonitorInfo> QtWindows::describe_monitor(std::size_t position) {
+std::optional<MonitorInfo> QtWindowSystem::describe_monitor(std::size_t position) {
   if (position >= static_cast<std::size_t>(screens_.size())) return std::nullopt;
   QScreen* screen = screens_.at(static_cast<qsizetype>(position));
   // A screen unplugged since it was listed is gone from Qt's list (and deleted).
@@ -43,8 +44,8 @@ std::optional<MonitorInfo> QtWindows::describe_monitor(std::size_t position) {
   return info;
 }
 
-Result<Done> QtWindows::create_display_window(const WindowSettings& settings,
-                                              std::optional<std::size_t> monitor) {
+Result<Done> QtWindowSystem::create_display_window(const WindowSettings& settings,
+                                                   std::optional<std::size_t> monitor) {
   if (std::optional<std::string> reason = why_no_window()) return Failure{*reason};
   QScreen* screen = nullptr;
   if (monitor && *monitor < static_cast<std::size_t>(screens_.size())) {
@@ -56,25 +57,25 @@ Result<Done> QtWindows::create_display_window(const WindowSettings& settings,
   return Done{};
 }
 
-void QtWindows::hide_cursor() {
+void QtWindowSystem::hide_cursor() {
   if (window_) window_->hide_pointer_over_client_area();
 }
 
-Result<Done> QtWindows::create_web_view(const WebViewSpec& spec) {
+Result<Done> QtWindowSystem::create_web_view(const WebViewSpec& spec) {
   Result<std::unique_ptr<DisplayWebView>> created = pelto::create_web_view(*window_, spec);
   if (!created) return Failure{created.error()};
   web_view_ = std::move(created.value());
   return Done{};
 }
 
-int QtWindows::run_event_loop() {
+void QtWindowSystem::run_event_loop() {
   const int code = QApplication::exec();
   loop_.deliver(DisplayEvent::loop_ending);
   // The page closes before its profile, which then writes out what it still holds.
   web_view_.reset();
   // Ended some other way than by the display's own handler (a quit from Qt): like a quit
   // message on Windows, with Qt's code.
-  return loop_.mode().exit ? loop_.mode().exit_code : code;
+  end_process(loop_.mode().exit ? loop_.mode().exit_code : code);
 }
 
 }  // namespace pelto
