@@ -20,21 +20,32 @@ constexpr DWORD kStyle =
     WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPSIBLINGS;
 constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_ACCEPTFILES | WS_EX_WINDOWEDGE;
 
+// Whether `point` (screen coordinates) is on the client area of `window` and nothing but the
+// window itself or one of its child windows is there: the web view's windows belong to the
+// browser's processes, another program's window over the display does not count.
+Result<bool> over_client_area(HWND window, POINT point) {
+  RECT client = {};
+  POINT origin = {0, 0};
+  if (!GetClientRect(window, &client)) return Failure{"GetClientRect"};
+  if (!ClientToScreen(window, &origin)) return Failure{"ClientToScreen"};
+  OffsetRect(&client, origin.x, origin.y);
+  if (!PtInRect(&client, point)) return false;
+  HWND under = WindowFromPoint(point);
+  return under != nullptr && GetAncestor(under, GA_ROOT) == window;
+}
+
+Result<bool> pointer_over_client_area_of(HWND window) {
+  POINT pointer = {};
+  if (!GetCursorPos(&pointer)) return Failure{"GetCursorPos"};
+  return over_client_area(window, pointer);
+}
+
 // Where the pointer is, for the cursor state of one window.
 class WindowPointer final : public PointerSystem {
  public:
   void attach(HWND window) { window_ = window; }
 
-  Result<bool> pointer_over_client_area() override {
-    POINT pointer = {};
-    RECT client = {};
-    POINT origin = {0, 0};
-    if (!GetCursorPos(&pointer)) return Failure{"GetCursorPos"};
-    if (!GetClientRect(window_, &client)) return Failure{"GetClientRect"};
-    if (!ClientToScreen(window_, &origin)) return Failure{"ClientToScreen"};
-    OffsetRect(&client, origin.x, origin.y);
-    return PtInRect(&client, pointer) != FALSE;
-  }
+  Result<bool> pointer_over_client_area() override { return pointer_over_client_area_of(window_); }
 
   void show_pointer(bool shown) override { ShowCursor(shown ? TRUE : FALSE); }
 
@@ -61,6 +72,10 @@ struct WindowState {
   EventLoopMode events;
   WindowPointer pointer;
   CursorState cursor;
+  // A WM_MOUSELEAVE has been asked for and not come yet.
+  bool leave_tracked = false;
+  // Set while the pointer is followed over the child windows too (see follow_pointer).
+  HHOOK pointer_hook = nullptr;
 };
 
 WindowState* state_of(HWND window) {
@@ -135,9 +150,43 @@ DisplayEvent event_of(UINT message) {
 }
 
 // Asks for one WM_MOUSELEAVE when the pointer leaves the client area, so that it is shown again.
-void track_pointer_leaving(HWND window) {
+void track_pointer_leaving(HWND window, WindowState& state) {
+  if (state.leave_tracked) return;
   TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, window, 0};
-  TrackMouseEvent(&track);
+  state.leave_tracked = TrackMouseEvent(&track) != FALSE;
+}
+
+// A WM_MOUSELEAVE also comes when the pointer moves onto a child window, such as the web view's.
+// While the pointer is followed everywhere, only where it is decides.
+void pointer_left_window(HWND window, WindowState& state) {
+  state.leave_tracked = false;
+  if (state.pointer_hook != nullptr) {
+    Result<bool> over = pointer_over_client_area_of(window);
+    if (over && over.value()) return;
+  }
+  state.cursor.pointer_left();
+}
+
+// The one window whose pointer the hook follows: there is one display window per process.
+HWND followed_window = nullptr;
+
+// The web view puts windows of the browser's own processes over the whole client area, and
+// mouse messages go to those, not to the display window. A low-level mouse hook is told of every
+// move of the pointer, wherever it goes, on this thread while it waits for messages; it only
+// looks, and passes every event on.
+LRESULT CALLBACK follow_pointer(int code, WPARAM message, LPARAM data) {
+  if (code == HC_ACTION && followed_window != nullptr) {
+    WindowState* state = state_of(followed_window);
+    const POINT point = reinterpret_cast<const MSLLHOOKSTRUCT*>(data)->pt;
+    if (Result<bool> over = over_client_area(followed_window, point); state != nullptr && over) {
+      if (over.value()) {
+        state->cursor.pointer_moved_inside();
+      } else {
+        state->cursor.pointer_left();
+      }
+    }
+  }
+  return CallNextHookEx(nullptr, code, message, data);
 }
 
 void deliver(HWND window, WindowState& state, UINT message) {
@@ -164,10 +213,11 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       // Only reported: the window itself stays until the process ends.
       return 0;
     case WM_MOUSEMOVE:
-      if (state->cursor.pointer_moved_inside()) track_pointer_leaving(window);
+      state->cursor.pointer_moved_inside();
+      track_pointer_leaving(window, *state);
       return 0;
     case WM_MOUSELEAVE:
-      state->cursor.pointer_left();
+      pointer_left_window(window, *state);
       return 0;
     case WM_SETCURSOR:
       // Over this window's own client area only: a child window (the web view's) asks its
@@ -268,9 +318,14 @@ void hide_cursor(HWND window) {
   WindowState* state = state_of(window);
   if (state == nullptr) return;
   state->cursor.request_hidden();
+  if (!state->cursor.hidden_requested()) return;
   // Already inside: WM_MOUSELEAVE must come when it goes, or it would stay hidden elsewhere.
   // Should the window not be under the pointer after all, the leave is posted at once.
-  if (state->cursor.pointer_inside()) track_pointer_leaving(window);
+  if (state->cursor.pointer_inside()) track_pointer_leaving(window, *state);
+  // Without the hook the pointer is still hidden over the window's own client area.
+  followed_window = window;
+  state->pointer_hook =
+      SetWindowsHookExW(WH_MOUSE_LL, follow_pointer, GetModuleHandleW(nullptr), 0);
 }
 
 const LoopMode& window_loop_mode(HWND window) {
@@ -278,7 +333,11 @@ const LoopMode& window_loop_mode(HWND window) {
 }
 
 void notify_loop_ending(HWND window) {
-  if (WindowState* state = state_of(window)) state->events.deliver(DisplayEvent::loop_ending);
+  WindowState* state = state_of(window);
+  if (state == nullptr) return;
+  state->events.deliver(DisplayEvent::loop_ending);
+  if (state->pointer_hook != nullptr) UnhookWindowsHookEx(state->pointer_hook);
+  state->pointer_hook = nullptr;
 }
 
 }  // namespace pelto

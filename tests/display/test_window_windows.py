@@ -309,3 +309,44 @@ def test_the_pointer_is_hidden_over_the_client_area_only(start_display, inspecto
             assert inspector.cursor_showing(), f"the pointer shown at {x}, {y}"
     inspector.run("post-close")
     assert running.end()[0] == 0
+
+
+@pytest.fixture
+def backdrop(kit, inspector, x_wine_prefix):
+    """A window of another program under the display, as the desktop is on a real system: Wine
+    hears of the pointer's moves only over windows of its own."""
+    process = kit.start("pelto-wininfo", ["backdrop"])
+    wait_for(lambda: inspector.run("describe", "pelto-backdrop").returncode == 0,
+             what="the backdrop")
+    yield
+    inspector.run("post-close", "pelto-backdrop")
+    try:
+        process.communicate(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+
+
+def test_the_pointer_is_hidden_over_the_web_views_window_of_another_thread(backdrop,
+                                                                          start_display,
+                                                                          inspector, xvfb,
+                                                                          display):
+    # The runtime's browser covers the client area with windows of its own processes, which get
+    # the mouse messages there; the stand-in loader's window over it comes from another thread.
+    record = display.root / "webview2.jsonl"
+    pointer_to(xvfb, 1000, 900)
+    running = start_display({**WINDOWED, "hideCursor": True},
+                            env={"PELTO_WEBVIEW2_BROWSER_WINDOW": "1",
+                                 "PELTO_WEBVIEW2_RECORD": display.path(record)})
+    wait_for(lambda: record.exists() and '"browser window"' in record.read_text(),
+             what="the browser's window over the client area")
+    under = json.loads(inspector.run("window-at", "300", "300").stdout)
+    assert under["class"] == "PeltoWebView2StandInBrowser" and under["root_title"] == "pelto"
+    assert under["thread"] != under["root_thread"]
+    for x, y, over_client in [(300, 300, True), (1000, 900, False), (400, 200, True),
+                              (1200, 100, False), (790, 590, True)]:
+        pointer_to(xvfb, x, y)
+        wait_for(lambda: inspector.cursor_showing() != over_client,
+                 what=f"the pointer {'hidden' if over_client else 'shown'} at {x}, {y}")
+    inspector.run("post-close")
+    assert running.end()[0] == 0

@@ -17,6 +17,9 @@
 //   null:CALL         the completion of CALL carries S_OK and no object
 //   missing:INTERFACE QueryInterface refuses INTERFACE
 //   quit:CALL         instead of completing CALL, a quit message is posted to the thread
+//
+// PELTO_WEBVIEW2_BROWSER_WINDOW=1 has the controller put a window of another thread over the
+// parent's whole client area, as the runtime's browser process does with windows of its own.
 #include <windows.h>
 
 #include <objbase.h>
@@ -471,6 +474,39 @@ const std::array<void*, 26> kController = vtable<26>({
     {25, slot(&get_core_web_view)},
 });
 
+// The browser's window over the parent's client area, made and served by a thread of its own,
+// so that the parent's thread gets none of its mouse messages.
+DWORD WINAPI serve_browser_window(void* parameter) {
+  const auto parent = static_cast<HWND>(parameter);
+  WNDCLASSW type = {};
+  type.lpfnWndProc = DefWindowProcW;
+  type.hInstance = module;
+  type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  type.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+  type.lpszClassName = L"PeltoWebView2StandInBrowser";
+  RegisterClassW(&type);
+  RECT client = {};
+  GetClientRect(parent, &client);
+  // No WM_PARENTNOTIFY: the parent's thread is inside a call of the display just now.
+  HWND window =
+      CreateWindowExW(WS_EX_NOPARENTNOTIFY, type.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0,
+                      client.right, client.bottom, parent, nullptr, module, nullptr);
+  record({{"call", "browser window"},
+          {"created", window != nullptr},
+          {"thread", GetCurrentThreadId()},
+          {"client", {client.left, client.top, client.right, client.bottom}}});
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
+void open_browser_window(HWND parent) {
+  if (environment(L"PELTO_WEBVIEW2_BROWSER_WINDOW").empty()) return;
+  if (HANDLE thread = CreateThread(nullptr, 0, serve_browser_window, parent, 0, nullptr)) {
+    CloseHandle(thread);
+  }
+}
+
 // Controller options.
 HRESULT STDMETHODCALLTYPE put_profile_name(Object* self, const wchar_t* name) {
   if (called("put_ProfileName", {{"value", utf8(name)}})) return E_FAIL;
@@ -515,6 +551,7 @@ HRESULT STDMETHODCALLTYPE create_controller_with_options(Object*, HWND parent, O
   if (called("CreateCoreWebView2ControllerWithOptions", arguments)) return E_FAIL;
   Object* controller = make(kController, "controller", {"IUnknown", "ICoreWebView2Controller"});
   controller->parent = parent;
+  open_browser_window(parent);
   complete(handler, "CreateCoreWebView2ControllerWithOptions", controller);
   return S_OK;
 }

@@ -19,6 +19,12 @@
 //   pelto-wininfo dpi-changed TITLE DPI LEFT TOP RIGHT BOTTOM
 //                                    WM_DPICHANGED as the system sends it, with the suggested
 //                                    rectangle in the window's own process
+//   pelto-wininfo backdrop           a window of this tool over the whole screen, under the
+//                                    windows made after it, until it is closed (post-close
+//                                    pelto-backdrop): a desktop under the pointer, which tells
+//                                    the system of its moves wherever it is
+//   pelto-wininfo window-at X Y      the window at that point of the screen and its top-level
+//                                    window, with the threads they belong to, in JSON
 //
 // TITLE defaults to "pelto". Exit code 0 when done, 3 when no such window exists, 125 on misuse.
 // The tool declares itself per-monitor DPI aware, so its figures are physical pixels like the
@@ -240,6 +246,31 @@ int refocus(HWND window) {
   return back ? 0 : 4;
 }
 
+LRESULT CALLBACK backdrop_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+int backdrop() {
+  WNDCLASSW type = {};
+  type.lpfnWndProc = backdrop_procedure;
+  type.hInstance = GetModuleHandleW(nullptr);
+  type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  type.hbrBackground = static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH));
+  type.lpszClassName = L"PeltoBackdrop";
+  RegisterClassW(&type);
+  HWND window =
+      CreateWindowExW(WS_EX_NOACTIVATE, type.lpszClassName, L"pelto-backdrop", WS_POPUP,
+                      GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),
+                      nullptr, nullptr, type.hInstance, nullptr);
+  if (window == nullptr) return 4;
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -267,6 +298,19 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("[");
     EnumDisplayMonitors(nullptr, nullptr, print_monitor, reinterpret_cast<LPARAM>(&first));
     std::printf("]\n");
+    return 0;
+  }
+  if (command == L"backdrop") return backdrop();
+  if (command == L"window-at" && argc > 3) {
+    HWND window = WindowFromPoint(POINT{_wtoi(argv[2]), _wtoi(argv[3])});
+    if (window == nullptr) return 3;
+    HWND root = GetAncestor(window, GA_ROOT);
+    wchar_t class_name[256] = L"", root_title[256] = L"";
+    GetClassNameW(window, class_name, 256);
+    GetWindowTextW(root, root_title, 256);
+    std::printf("{\"class\": %s, \"thread\": %lu, \"root_title\": %s, \"root_thread\": %lu}\n",
+                quoted(narrow(class_name)).c_str(), GetWindowThreadProcessId(window, nullptr),
+                quoted(narrow(root_title)).c_str(), GetWindowThreadProcessId(root, nullptr));
     return 0;
   }
   const wchar_t* title = argc > 2 ? argv[2] : L"pelto";
