@@ -22,6 +22,13 @@ void run_event_loop(HWND window, std::unique_ptr<DisplayWebView> web_view) {
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);
+    if (!IsWindow(window)) {
+      // The program never destroys its window, but code of any module in the process may: there
+      // is nothing left to show the page in, and no window whose events could end the loop.
+      write_standard_error("pelto display: visningsfönstret finns inte längre\n");
+      exit_code = 1;
+      break;
+    }
     if (const LoopMode& mode = window_loop_mode(window); mode.exit) {
       exit_code = mode.exit_code;
       break;

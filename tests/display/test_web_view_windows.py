@@ -224,16 +224,38 @@ def test_the_web_view_follows_the_client_area_and_keeps_its_bounds_while_minimis
     assert process.returncode == 0
 
 
-def test_activating_the_window_again_moves_the_focus_into_the_page(session, kit):
+WM_ENTERSIZEMOVE = 0x0231
+
+
+@pytest.mark.parametrize("action", [["refocus"], ["send", "pelto", WM_ENTERSIZEMOVE]],
+                         ids=["activated again", "a move or resize begins"])
+def test_the_focus_moves_into_the_page_again(session, kit, action):
     display, record, env = session
     with running(display.start(env=env)) as process:
         record.wait_for_call("MoveFocus", what="the end of the creation")
         before = record.count("MoveFocus")
-        assert wininfo(kit, "refocus").returncode == 0
-        focus = record.wait_for_call("MoveFocus", after=before, what="focus on activation")
+        assert wininfo(kit, *action).returncode == 0
+        focus = record.wait_for_call("MoveFocus", after=before, what="focus moved again")
         assert focus["reason"] == 0
         close_and_wait(kit, process)
     assert process.returncode == 0
+
+
+def test_a_window_destroyed_by_another_module_gives_up_the_controller_and_ends_the_display(
+        session, kit):
+    display, record, env = session
+    with running(display.start(env={**env, "PELTO_WEBVIEW2_FAULT": "destroy:put_IsVisible"})) as \
+            process:
+        stdout, stderr = process.communicate(timeout=PATIENCE)
+    destroyed = record.first("parent destroyed")
+    assert destroyed["destroyed"]
+    # The window's own reference went with WM_DESTROY; the web view's stays until the loop ends.
+    assert (destroyed["controller_references_before"],
+            destroyed["controller_references_after"]) == (2, 1), destroyed
+    assert process.returncode == 1
+    assert stderr.decode() == "pelto display: visningsfönstret finns inte längre\n"
+    assert record.names()[-2:] == ["Close", "unloaded"]
+    assert all(count == 0 for count in record.entries()[-1]["alive"].values()), record.entries()[-1]
 
 
 ASYNCHRONOUS = {"CreateCoreWebView2EnvironmentWithOptions", "CreateCoreWebView2ControllerWithOptions",

@@ -17,6 +17,9 @@
 //   null:CALL         the completion of CALL carries S_OK and no object
 //   missing:INTERFACE QueryInterface refuses INTERFACE
 //   quit:CALL         instead of completing CALL, a quit message is posted to the thread
+//   destroy:put_IsVisible
+//                     after put_IsVisible, the parent window is destroyed from the thread's
+//                     message dispatching, as code of any module in the process could do
 //
 // PELTO_WEBVIEW2_BROWSER_WINDOW=1 has the controller put a window of another thread over the
 // parent's whole client area, as the runtime's browser process does with windows of its own.
@@ -425,9 +428,25 @@ const std::array<void*, 61> kWebView = vtable<61>({
     {27, slot(&add_script)},
 });
 
+// The parent destroyed later, and the display's references to the controller before and after.
+void destroy_parent_later(Object* controller) {
+  add_ref(controller);  // this one is not the display's
+  later([controller] {
+    const LONG before = controller->references - 1;
+    const BOOL destroyed = DestroyWindow(controller->parent);
+    record({{"call", "parent destroyed"},
+            {"destroyed", destroyed != FALSE},
+            {"controller_references_before", before},
+            {"controller_references_after", controller->references - 1}});
+    release(controller);
+  });
+}
+
 // Controller.
-HRESULT STDMETHODCALLTYPE put_is_visible(Object*, BOOL visible) {
-  return called("put_IsVisible", {{"value", visible != FALSE}}) ? E_FAIL : S_OK;
+HRESULT STDMETHODCALLTYPE put_is_visible(Object* self, BOOL visible) {
+  if (called("put_IsVisible", {{"value", visible != FALSE}})) return E_FAIL;
+  if (fault("destroy", "put_IsVisible")) destroy_parent_later(self);
+  return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE put_bounds(Object* self, RECT bounds) {

@@ -19,6 +19,7 @@
 //   pelto-wininfo dpi-changed TITLE DPI LEFT TOP RIGHT BOTTOM
 //                                    WM_DPICHANGED as the system sends it, with the suggested
 //                                    rectangle in the window's own process
+//   pelto-wininfo send TITLE MESSAGE the message (a number) sent with no parameters
 //   pelto-wininfo backdrop           a window of this tool over the whole screen, under the
 //                                    windows made after it, until it is closed (post-close
 //                                    pelto-backdrop): a desktop under the pointer, which tells
@@ -358,6 +359,11 @@ int wmain(int argc, wchar_t** argv) {
     if (remote != nullptr) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     CloseHandle(process);
     return sent ? 0 : 4;
+  }
+  if (command == L"send" && argc > 3) {
+    DWORD_PTR answer = 0;
+    const UINT message = static_cast<UINT>(_wtoi(argv[3]));
+    return SendMessageTimeoutW(window, message, 0, 0, SMTO_ABORTIFHUNG, 30000, &answer) ? 0 : 4;
   }
   if (command == L"post-close") return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 4;
   if (command == L"post-quit") {
