@@ -328,8 +328,9 @@ void hide_cursor(HWND window) {
       SetWindowsHookExW(WH_MOUSE_LL, follow_pointer, GetModuleHandleW(nullptr), 0);
 }
 
-const LoopMode& window_loop_mode(HWND window) {
-  return state_of(window)->events.mode();
+LoopMode window_loop_mode(HWND window) {
+  const WindowState* state = state_of(window);
+  return state != nullptr ? state->events.mode() : LoopMode::wait();
 }
 
 void notify_loop_ending(HWND window) {

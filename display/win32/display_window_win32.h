@@ -21,8 +21,9 @@ Result<HWND> create_display_window(const WindowSettings& settings);
 // The pointer is hidden whenever it is over the window's client area from now on.
 void hide_cursor(HWND window);
 
-// The loop mode that the window's events have left, for the event loop.
-const LoopMode& window_loop_mode(HWND window);
+// The loop mode that the window's events have left, for the event loop; wait once the window is
+// gone.
+LoopMode window_loop_mode(HWND window);
 
 // Delivers the last event, the end of the loop, to the window's event handler.
 void notify_loop_ending(HWND window);

@@ -9,6 +9,13 @@ void run_event_loop(HWND window, std::unique_ptr<DisplayWebView> web_view) {
   int exit_code = 0;
   MSG message;
   for (;;) {
+    if (!IsWindow(window)) {
+      // The program never destroys its window, but code of any module in the process may: there
+      // is nothing left to show the page in, and no window whose events could end the loop.
+      write_standard_error("pelto display: visningsfönstret finns inte längre\n");
+      exit_code = 1;
+      break;
+    }
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) break;  // WM_QUIT: an orderly end, like a close request
     if (got == -1) {
@@ -22,14 +29,7 @@ void run_event_loop(HWND window, std::unique_ptr<DisplayWebView> web_view) {
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);
-    if (!IsWindow(window)) {
-      // The program never destroys its window, but code of any module in the process may: there
-      // is nothing left to show the page in, and no window whose events could end the loop.
-      write_standard_error("pelto display: visningsfönstret finns inte längre\n");
-      exit_code = 1;
-      break;
-    }
-    if (const LoopMode& mode = window_loop_mode(window); mode.exit) {
+    if (const LoopMode mode = window_loop_mode(window); mode.exit) {
       exit_code = mode.exit_code;
       break;
     }

@@ -241,17 +241,18 @@ def test_the_focus_moves_into_the_page_again(session, kit, action):
     assert process.returncode == 0
 
 
+@pytest.mark.parametrize("fault", ["destroy-later:put_IsVisible", "destroy:put_IsVisible"],
+                         ids=["while the loop runs", "before the loop waits"])
 def test_a_window_destroyed_by_another_module_gives_up_the_controller_and_ends_the_display(
-        session, kit):
+        session, kit, fault):
     display, record, env = session
-    with running(display.start(env={**env, "PELTO_WEBVIEW2_FAULT": "destroy:put_IsVisible"})) as \
-            process:
+    with running(display.start(env={**env, "PELTO_WEBVIEW2_FAULT": fault})) as process:
         stdout, stderr = process.communicate(timeout=PATIENCE)
     destroyed = record.first("parent destroyed")
     assert destroyed["destroyed"]
-    # The window's own reference went with WM_DESTROY; the web view's stays until the loop ends.
-    assert (destroyed["controller_references_before"],
-            destroyed["controller_references_after"]) == (2, 1), destroyed
+    # The window's own reference goes with WM_DESTROY, the others when the loop ends.
+    assert destroyed["controller_references_after"] == destroyed[
+        "controller_references_before"] - 1 > 0, destroyed
     assert process.returncode == 1
     assert stderr.decode() == "pelto display: visningsfönstret finns inte längre\n"
     assert record.names()[-2:] == ["Close", "unloaded"]
@@ -299,6 +300,8 @@ FAILURES = [
     ("missing:ICoreWebView2Settings6", r"WebView2 error: 0x80004002 .+ \(ICoreWebView2Settings6\)"),
     ("fail:put_IsSwipeNavigationEnabled",
      r"WebView2 error: 0x80004005 .+ \(put_IsSwipeNavigationEnabled\)"),
+    ("destroy:put_IsSwipeNavigationEnabled",
+     r"WebView2 error: 0x80070578 .+ \(GetClientRect\)"),
     ("fail:put_Bounds", r"WebView2 error: 0x80004005 .+ \(put_Bounds\)"),
     ("fail:AddScriptToExecuteOnDocumentCreated",
      r"WebView2 error: 0x80004005 .+ \(AddScriptToExecuteOnDocumentCreated\)"),
@@ -327,7 +330,8 @@ def test_a_failure_at_any_step_ends_creation_there_in_the_fatal_report(session, 
     # Nothing after the failing step: the last call the runtime saw is the one that failed.
     kind, what = fault.split(":")
     names = record.names()
-    last = {"missing": "QueryInterface " + what, "quit": "quit posted"}.get(kind, what)
+    last = {"missing": "QueryInterface " + what, "quit": "quit posted",
+            "destroy": "parent destroyed"}.get(kind, what)
     if kind in ("deliver", "null") and what in ASYNCHRONOUS:
         last = "completed " + what
     assert names[-2:] == [last, "unloaded"], names

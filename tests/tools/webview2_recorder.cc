@@ -17,9 +17,10 @@
 //   null:CALL         the completion of CALL carries S_OK and no object
 //   missing:INTERFACE QueryInterface refuses INTERFACE
 //   quit:CALL         instead of completing CALL, a quit message is posted to the thread
-//   destroy:put_IsVisible
-//                     after put_IsVisible, the parent window is destroyed from the thread's
-//                     message dispatching, as code of any module in the process could do
+//   destroy:METHOD    during METHOD, the controller's parent window is destroyed, as code of
+//                     any module in the process could do
+//   destroy-later:METHOD
+//                     the same from the thread's message dispatching after METHOD
 //
 // PELTO_WEBVIEW2_BROWSER_WINDOW=1 has the controller put a window of another thread over the
 // parent's whole client area, as the runtime's browser process does with windows of its own.
@@ -247,9 +248,13 @@ ULONG STDMETHODCALLTYPE add_ref(Object* self) {
   return ++self->references;
 }
 
+// The one controller while it lives, for the destroy faults.
+Object* controller_object = nullptr;
+
 ULONG STDMETHODCALLTYPE release(Object* self) {
   const LONG left = --self->references;
   if (left == 0) {
+    if (self == controller_object) controller_object = nullptr;
     --alive[self->kind];
     for (Object* owned : self->owned) release(owned);
     delete self;
@@ -283,10 +288,25 @@ void* slot(Function function) {
   return reinterpret_cast<void*>(function);
 }
 
+// Destroys the controller's parent window, recording the display's references to the
+// controller before and after.
+void destroy_parent() {
+  if (controller_object == nullptr) return;
+  const LONG before = controller_object->references;
+  const BOOL destroyed = DestroyWindow(controller_object->parent);
+  record({{"call", "parent destroyed"},
+          {"destroyed", destroyed != FALSE},
+          {"controller_references_before", before},
+          {"controller_references_after",
+           controller_object != nullptr ? controller_object->references : 0}});
+}
+
 // Records the call; true when the fault asks it to fail.
 bool called(const char* method, json arguments = json::object()) {
   arguments["call"] = method;
   record(std::move(arguments));
+  if (fault("destroy", method)) destroy_parent();
+  if (fault("destroy-later", method)) later(destroy_parent);
   return fault("fail", method);
 }
 
@@ -428,25 +448,9 @@ const std::array<void*, 61> kWebView = vtable<61>({
     {27, slot(&add_script)},
 });
 
-// The parent destroyed later, and the display's references to the controller before and after.
-void destroy_parent_later(Object* controller) {
-  add_ref(controller);  // this one is not the display's
-  later([controller] {
-    const LONG before = controller->references - 1;
-    const BOOL destroyed = DestroyWindow(controller->parent);
-    record({{"call", "parent destroyed"},
-            {"destroyed", destroyed != FALSE},
-            {"controller_references_before", before},
-            {"controller_references_after", controller->references - 1}});
-    release(controller);
-  });
-}
-
 // Controller.
-HRESULT STDMETHODCALLTYPE put_is_visible(Object* self, BOOL visible) {
-  if (called("put_IsVisible", {{"value", visible != FALSE}})) return E_FAIL;
-  if (fault("destroy", "put_IsVisible")) destroy_parent_later(self);
-  return S_OK;
+HRESULT STDMETHODCALLTYPE put_is_visible(Object*, BOOL visible) {
+  return called("put_IsVisible", {{"value", visible != FALSE}}) ? E_FAIL : S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE put_bounds(Object* self, RECT bounds) {
@@ -570,6 +574,7 @@ HRESULT STDMETHODCALLTYPE create_controller_with_options(Object*, HWND parent, O
   if (called("CreateCoreWebView2ControllerWithOptions", arguments)) return E_FAIL;
   Object* controller = make(kController, "controller", {"IUnknown", "ICoreWebView2Controller"});
   controller->parent = parent;
+  controller_object = controller;
   open_browser_window(parent);
   complete(handler, "CreateCoreWebView2ControllerWithOptions", controller);
   return S_OK;
