@@ -7,6 +7,7 @@ the box of a fatal report would wait for a click that never comes.
 """
 
 import contextlib
+import json
 import os
 import shutil
 import subprocess
@@ -15,7 +16,7 @@ from pathlib import Path
 
 import pytest
 
-from pelto_testing import PATIENCE, screenshot, wait_for
+from pelto_testing import PATIENCE, TOOLS, screenshot, wait_for
 
 ADDRESS_PREFIX = "pelto display -> "
 MONITOR_PREFIX = "skärm: "
@@ -89,6 +90,43 @@ class Display:
             raise
         return subprocess.CompletedProcess(process.args, process.returncode, stdout or b"",
                                            stderr or b"")
+
+    def run_to_box(self, *args, env=None, **kwargs):
+        """Runs the program on the X server (the x_wine_prefix fixture) to the end of its fatal
+        report, pressing OK in the box; returns the result and the text the box showed, None
+        when no box came. The X server knows a box's title, not its text: on Linux a style
+        plugin of the tests (test-tools/qt-plugins) reads the box from inside the display and
+        presses OK, on Windows pelto-wininfo reads the box's text control and presses it."""
+        if not self.kit.windows:
+            record = self.root / "boxes.jsonl"
+            probe = {"QT_PLUGIN_PATH": str(TOOLS / "qt-plugins"),
+                     "QT_STYLE_OVERRIDE": "pelto-box-probe", "PELTO_BOX_RECORD": str(record)}
+            result = self.run(*args, env={**probe, **(env or {})}, **kwargs)
+            boxes = ([json.loads(line) for line in record.read_text().splitlines()]
+                     if record.exists() else [])
+            assert len(boxes) <= 1 and all(box["title"] == "PELTO" for box in boxes), boxes
+            return result, boxes[0]["text"] if boxes else None
+
+        def wininfo(*command):
+            return self.kit.run("pelto-wininfo", list(command), timeout=PATIENCE)
+
+        def text_of_the_box():
+            shown = wininfo("box-text", "PELTO")
+            return shown.stdout.decode().replace("\r\n", "\n") if shown.returncode == 0 else None
+
+        process = self.start(*args, env=env, **kwargs)
+        try:
+            shown = wait_for(lambda: text_of_the_box() or process.poll() is not None,
+                             what="the fatal report's box")
+            wait_for(lambda: wininfo("press-ok", "PELTO").returncode == 0
+                     or process.poll() is not None, what="the box dismissed")
+            stdout, stderr = process.communicate(timeout=PATIENCE)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.communicate()
+        result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
+        return result, shown if isinstance(shown, str) else None
 
     def start_to_window(self, *args, **kwargs):
         """Starts the program and reads its standard output up to the monitor report of the

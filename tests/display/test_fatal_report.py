@@ -91,14 +91,16 @@ def test_without_localappdata_and_home_the_log_lies_in_the_temporary_folder(disp
 
 
 @pytest.mark.parametrize("obstacle", ["file above the folder", "folder in place of the log"])
-def test_an_unwritable_user_data_folder_still_ends_with_exit_code_one(display, obstacle):
+def test_an_unwritable_user_data_folder_still_shows_the_log_path_and_ends_with_exit_code_one(
+        display, x_wine_prefix, obstacle):
     if obstacle == "file above the folder":
         display.local_app_data.write_text("not a folder")
     else:
         (display.local_app_data / "PELTO" / "pelto-display.log").mkdir(parents=True)
-    result = display.run("--config")
+    result, box = display.run_to_box("--config")
     assert result.returncode == 1
     assert result.stderr.decode() == LINE
+    assert box == f"--config kräver en sökväg\n\nLogg: {display.path(display.log)}"
 
 
 def test_a_message_with_line_breaks_is_logged_as_it_is(display, kit):

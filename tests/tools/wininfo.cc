@@ -8,6 +8,7 @@
 //   pelto-wininfo minimize [TITLE]   minimised, restore [TITLE] restored (ShowWindowAsync)
 //   pelto-wininfo refocus [TITLE]    a window of this tool activated, then the window again
 //   pelto-wininfo press-ok TITLE     OK pressed in the message box of that caption
+//   pelto-wininfo box-text TITLE     the text of the message box of that caption, in UTF-8
 //   pelto-wininfo monitors           the monitors as this process sees them, in JSON
 //   pelto-wininfo cursor             whether the pointer shows, and where it is, in JSON
 //   pelto-wininfo resize-client TITLE W H
@@ -320,6 +321,15 @@ int wmain(int argc, wchar_t** argv) {
     HWND box = FindWindowW(L"#32770", title);
     if (box == nullptr) return 3;
     return PostMessageW(box, WM_COMMAND, IDOK, 0) ? 0 : 4;
+  }
+  if (command == L"box-text") {
+    HWND box = FindWindowW(L"#32770", title);
+    if (box == nullptr) return 3;
+    // The box's message is the static control of the dialog whose identifier is 0xFFFF.
+    wchar_t text[4096] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 4096);
+    std::fputs(narrow(text).c_str(), stdout);
+    return 0;
   }
   HWND window = FindWindowW(nullptr, title);
   if (window == nullptr) return 3;
