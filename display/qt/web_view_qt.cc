@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -38,6 +39,18 @@ std::string os_error(const std::string& path, int code) {
   return path + ": " + system_error_text(static_cast<std::uint32_t>(code));
 }
 
+// Whether a file can be made in `folder`, found by making one and taking it away again. Asking
+// the permission bits is not enough: they let root through where the file system refuses it
+// (read-only, or a kernel's folder behind a link), and the engine would then write nowhere.
+Result<Done> write_into(const std::string& folder) {
+  std::string probe = folder + "/.pelto-write-test-XXXXXX";
+  const int file = mkstemp(probe.data());
+  if (file < 0) return Failure{os_error(folder, errno)};
+  close(file);
+  unlink(probe.c_str());
+  return Done{};
+}
+
 // The engine does not say when it cannot keep its data where it is told to: it falls back to
 // memory and the profile is quietly lost at every start. Making the folder first turns that into
 // a failure with a reason.
@@ -52,8 +65,7 @@ Result<Done> make_usable_folder(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return Failure{os_error(path, errno)};
   if (!S_ISDIR(info.st_mode)) return Failure{os_error(path, ENOTDIR)};
-  if (access(path.c_str(), W_OK | X_OK) != 0) return Failure{os_error(path, errno)};
-  return Done{};
+  return write_into(path);
 }
 
 // The engine runs its pages in a helper program; without it Qt ends the process on its own,

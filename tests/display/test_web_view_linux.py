@@ -29,6 +29,8 @@ def test_two_displays_keep_their_data_apart_and_it_outlives_them(till, server):
         wait_for(lambda: stored_in(folder, f"stored-{name}"), what=f"the storage of {name} on disk")
         assert not stored_in(folder, "stored-kassa1" if name == "kassa2" else "stored-kassa2")
     assert sorted(os.listdir(till.webview_folder(""))) == ["kassa1", "kassa2"]
+    # Whether the folder takes files was tried with one, which is gone again.
+    assert not [name for name in os.listdir(till.webview_folder("kassa1")) if "pelto" in name]
     # The profile is a persistent one: a new start of kassa1 finds what the last one stored.
     till.stop(first)
     till.start(kassa1)
@@ -111,28 +113,94 @@ def test_no_remote_debugging_port_opens_whatever_the_environment_or_arguments_as
 FATAL_HINT = "\n\nPå Windows krävs Microsoft Edge WebView2 Runtime - den följer med Edge på Windows 10 och senare."
 
 
-@pytest.mark.parametrize("case", ["data folder is a file", "no engine process", "path not UTF-8"])
-def test_a_web_view_that_cannot_be_made_is_the_fatal_report(display, server, case):
+def refusal(folder, make):
+    """What the system says when something is made in `folder`: "{} (os error {})"."""
+    try:
+        make(os.path.join(folder, "pelto-probe"))
+    except OSError as error:
+        return f"{os.strerror(error.errno)} (os error {error.errno})"
+    raise AssertionError(f"{folder} took a new entry")
+
+
+def a_new_file(path):
+    os.close(os.open(path, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o600))
+
+
+# The kernel's own folders take no new entries from anyone, root included.
+KERNEL_FOLDER = "/sys/kernel"
+
+
+def cannot_be_made(display, case, env):
+    """Puts the obstacle of `case` in place; returns the cause the report must name, and whether
+    the log can still be written."""
+    pelto = display.local_app_data / "PELTO"
+    folder = pelto / "webview" / "kassa"
+    if case == "a file in place of the webview folder":
+        pelto.mkdir(parents=True)
+        (pelto / "webview").write_text("")
+        return f"{folder}: Not a directory (os error 20)", True
+    if case == "a file in place of the configuration's folder":
+        folder.parent.mkdir(parents=True)
+        folder.write_text("")
+        return f"{folder}: Not a directory (os error 20)", True
+    if case == "a file in place of the user data folder's parent":
+        display.local_app_data.write_text("")
+        return f"{pelto}: Not a directory (os error 20)", False
+    if case == "a folder without write permission":
+        if os.geteuid() == 0:
+            pytest.skip("root writes into a folder whatever its permission bits say; the case of "
+                        "the kernel's folder stops root too")
+        folder.mkdir(parents=True)
+        folder.chmod(0o500)
+        return f"{folder}: Permission denied (os error 13)", True
+    if case == "a folder that takes no file, root included":
+        folder.parent.mkdir(parents=True)
+        folder.symlink_to(KERNEL_FOLDER)
+        return f"{folder}: {refusal(KERNEL_FOLDER, a_new_file)}", True
+    if case == "a user data folder that takes no folder, root included":
+        display.local_app_data.mkdir()
+        pelto.symlink_to(KERNEL_FOLDER)
+        return f"{pelto / 'webview'}: {refusal(KERNEL_FOLDER, os.mkdir)}", False
+    if case == "a log that cannot be written beside a usable data folder":
+        (pelto / "pelto-display.log").mkdir(parents=True)
+        env["QTWEBENGINEPROCESS_PATH"] = str(display.root / "missing" / "QtWebEngineProcess")
+        return env["QTWEBENGINEPROCESS_PATH"] + ": No such file or directory (os error 2)", False
+    if case == "no engine process":
+        env["QTWEBENGINEPROCESS_PATH"] = str(display.root / "missing" / "QtWebEngineProcess")
+        return env["QTWEBENGINEPROCESS_PATH"] + ": No such file or directory (os error 2)", True
+    assert case == "a path that is not UTF-8"
+    env["LOCALAPPDATA"] = os.fsdecode(bytes(display.local_app_data) + b"\xff")
+    return f"{display.local_app_data}\ufffd/PELTO/webview/kassa: sökvägen är inte UTF-8", True
+
+
+@pytest.mark.parametrize("case", [
+    "a file in place of the webview folder", "a file in place of the configuration's folder",
+    "a file in place of the user data folder's parent", "a folder without write permission",
+    "a folder that takes no file, root included",
+    "a user data folder that takes no folder, root included",
+    "a log that cannot be written beside a usable data folder", "no engine process",
+    "a path that is not UTF-8"])
+def test_a_web_view_that_cannot_be_made_is_the_fatal_report(display, server, x_wine_prefix, case):
     config = display.root / "kassa.json"
     config.write_text(json.dumps({"port": server.port, "fullscreen": False}))
-    env = {"QT_QPA_PLATFORM": "offscreen", "PELTO_DEV_WINDOW": "1"}
-    if case == "data folder is a file":
-        webview = display.local_app_data / "PELTO" / "webview"
-        webview.parent.mkdir(parents=True)
-        webview.write_text("")
-        cause = f"{webview}/kassa: Not a directory (os error 20)"
-    elif case == "path not UTF-8":
-        env["LOCALAPPDATA"] = os.fsdecode(bytes(display.local_app_data) + b"\xff")
-        cause = f"{display.local_app_data}\ufffd/PELTO/webview/kassa: sökvägen är inte UTF-8"
-    else:
-        env["QTWEBENGINEPROCESS_PATH"] = str(display.root / "missing" / "QtWebEngineProcess")
-        cause = env["QTWEBENGINEPROCESS_PATH"] + ": No such file or directory (os error 2)"
-    result = display.run("--config", str(config), env=env)
+    env = {}
+    if "root included" in case and not os.path.isdir(KERNEL_FOLDER):
+        pytest.skip(f"no {KERNEL_FOLDER} here")
+    cause, logged = cannot_be_made(display, case, env)
+    # Found before the engine is given the folder: it would quietly keep its data in memory and
+    # the display would run, never ending in a report.
+    result, box = display.run_to_box("--config", str(config), env=env)
     assert result.returncode == 1
-    lines = result.stderr.decode()
-    assert f"pelto display: kunde inte skapa webbvyn: {cause}{FATAL_HINT}\n" in lines
-    log = os.fsencode(env.get("LOCALAPPDATA", display.local_app_data)) + b"/PELTO/pelto-display.log"
-    assert open(log, "rb").read().decode() == f"pelto display: kunde inte skapa webbvyn: {cause}{FATAL_HINT}\n"
+    message = f"kunde inte skapa webbvyn: {cause}{FATAL_HINT}"
+    assert result.stderr.decode() == f"pelto display: {message}\n"
+    local = os.fsencode(env.get("LOCALAPPDATA", display.local_app_data))
+    log = local + b"/PELTO/pelto-display.log"
+    if logged:
+        assert open(log, "rb").read().decode() == f"pelto display: {message}\n"
+    else:
+        assert not os.path.isfile(log)
+    shown = os.fsdecode(log).encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+    assert box == f"{message}\n\nLogg: {shown}"
     assert server.log == []
 
 
