@@ -356,3 +356,33 @@ def test_without_the_loader_beside_the_program_windows_refuses_to_start_it(displ
     assert result.returncode not in (0, 1)
     assert result.stdout == b"", "not even the page address: none of the program ran"
     assert display.log_text() is None
+
+
+@pytest.mark.parametrize("obstacle", ["webview", "configuration name", "user data folder"],
+                         ids=["a file in place of webview", "a file in place of the name's folder",
+                              "a file in place of LOCALAPPDATA"])
+def test_a_data_folder_that_cannot_be_made_is_the_fatal_report(session, kit, obstacle):
+    # The runtime makes the folder itself (the stand-in as it does): a file where a folder must
+    # be ends the environment call with the error of the folder that could not be made.
+    display, record, env = session
+    pelto = display.local_app_data / "PELTO"
+    if obstacle == "webview":
+        pelto.mkdir(parents=True)
+        (pelto / "webview").write_text("")
+    elif obstacle == "configuration name":
+        (pelto / "webview").mkdir(parents=True)
+        (pelto / "webview" / "display").write_text("")
+    else:
+        # The log cannot be written either; the box still names it.
+        display.local_app_data.write_text("")
+    result, shown = display.run_to_box(env=env)
+    assert result.returncode == 1
+    text = result.stderr.decode()
+    message = text.removeprefix("pelto display: ").removesuffix("\n")
+    # ERROR_ALREADY_EXISTS: the name is taken, by a file.
+    assert re.fullmatch(r"kunde inte skapa webbvyn: WebView2 error: 0x800700B7 [^\n]+ "
+                        r"\(CreateCoreWebView2EnvironmentWithOptions\)" + re.escape(HINT), message)
+    assert text == f"pelto display: {message}\n"
+    assert shown == f"{message}\n\nLogg: {display.path(display.log)}"
+    assert display.log_text() == (None if obstacle == "user data folder" else text)
+    assert record.names()[-2:] == ["CreateCoreWebView2EnvironmentWithOptions", "unloaded"]

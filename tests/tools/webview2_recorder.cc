@@ -10,6 +10,7 @@
 //
 // Like the real runtime, completions are delivered later, from the thread's message dispatching
 // (a message to a window of this library), never inside the call that was given the handler.
+// Like it, the environment call makes the user data folder it is given, and fails without one.
 //
 // PELTO_WEBVIEW2_FAULT="KIND:NAME" makes one thing go wrong:
 //   fail:METHOD       the method returns E_FAIL (0x80004005)
@@ -600,6 +601,28 @@ const char* apartment() {
   }
 }
 
+// The stand-in's model of what the runtime does with its user data folder before anything else:
+// it makes the folder, each missing folder above it included, and no environment comes without
+// it. The runtime's documentation names no code for this failure; the model answers with the
+// system error of the folder that could not be made, as an HRESULT. Only paths that begin with a
+// drive are given here.
+HRESULT make_user_data_folder(const wchar_t* folder) {
+  if (folder == nullptr || *folder == L'\0') return S_OK;  // the runtime's default place then
+  const std::wstring path = folder;
+  for (std::size_t end = path.find_first_of(L"\\/", 3);;
+       end = path.find_first_of(L"\\/", end + 1)) {
+    const std::wstring part = path.substr(0, end);
+    if (!CreateDirectoryW(part.c_str(), nullptr)) {
+      const DWORD error = GetLastError();
+      const DWORD attributes = GetFileAttributesW(part.c_str());
+      const bool is_folder =
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if (!is_folder) return HRESULT_FROM_WIN32(error);
+    }
+    if (end == std::wstring::npos) return S_OK;
+  }
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
@@ -623,6 +646,8 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
       answers(handler, {"IUnknown", "ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler",
                         "ICoreWebView2CreateCoreWebView2ControllerCompletedHandler"});
   if (called("CreateCoreWebView2EnvironmentWithOptions", arguments)) return E_FAIL;
+  const HRESULT folder = make_user_data_folder(data_folder);
+  if (FAILED(folder)) return folder;
   Object* environment =
       make(kEnvironment, "environment",
            {"IUnknown", "ICoreWebView2Environment", "ICoreWebView2Environment2",
