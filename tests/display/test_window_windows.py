@@ -153,7 +153,11 @@ def test_fullscreen_covers_the_whole_monitor_without_decorations(start_display, 
     inspector.run("send-close")
     code, stdout, stderr = running.end()
     assert code == 0 and stderr == ""
-    assert not display.local_app_data.exists(), "a start that succeeds leaves no trace"
+    # A start that succeeds leaves no trace of the display's own: what there is, is the web view's
+    # data, in the folder that the runtime makes (and the stand-in, as the runtime does).
+    left = [path.relative_to(display.local_app_data).parts[:2]
+            for path in display.local_app_data.rglob("*")]
+    assert all(parts in {("PELTO",), ("PELTO", "webview")} for parts in left), left
     name = monitor["name"]
     width, height = size(monitor["rect"])
     assert stdout.splitlines()[1:] == [f"skärm: {name} ({width}x{height})"]
