@@ -27,8 +27,12 @@ def weston(folder, *options, env=None):
     runtime.mkdir(mode=0o700)
     socket = "pelto-wayland"
     environment = {**os.environ, **(env or {}), "XDG_RUNTIME_DIR": str(runtime)}
+    # A desktop that stays as it is drawn: no fade in at the start, none out when idle.
+    config = folder / "weston.ini"
+    config.write_text("[core]\nidle-time=0\n[shell]\nstartup-animation=none\n")
     with open(folder / "weston.log", "wb") as log:
-        compositor = subprocess.Popen(["weston", f"--socket={socket}", "--use-pixman", *options],
+        compositor = subprocess.Popen(["weston", f"--config={config}", f"--socket={socket}",
+                                       "--use-pixman", *options],
                                       env=environment, stdin=subprocess.DEVNULL, stdout=log,
                                       stderr=log)
     try:
@@ -60,9 +64,13 @@ def running(display, config, env):
 
 def colours(picture, area=None):
     """How many colours the picture has, in `area` (width, height, x, y) when given."""
+    return int(picture_info(picture, area, "%k"))
+
+
+def picture_info(picture, area, info):
     crop = ["-crop", "{}x{}+{}+{}".format(*area), "+repage"] if area else []
-    return int(subprocess.run(["convert", str(picture), *crop, "-format", "%k", "info:"],
-                              capture_output=True, check=True, timeout=PATIENCE).stdout)
+    return subprocess.run(["convert", str(picture), *crop, "-format", info, "info:"],
+                          capture_output=True, check=True, timeout=PATIENCE).stdout
 
 
 def test_fullscreen_covers_the_headless_output(display, tmp_path):
@@ -87,13 +95,19 @@ def test_fullscreen_covers_the_headless_output(display, tmp_path):
 
 
 OUTPUTS = [(640, 480, 0, 0), (640, 480, 800, 0)]  # where the two outputs lie on the X server
+# A place on the X server outside both outputs. X starts the pointer in the middle of its screen,
+# here on the left edge of output 1. weston mostly, not always, takes it up there as it starts,
+# and then draws its arrow on output 1 and the arrow's shadow two columns into output 0.
+OFF_THE_OUTPUTS = (1520, 560)
 
 
 @pytest.fixture
 def two_outputs(kit, tmp_path):
-    """weston with two outputs, each a window of a private X server, side by side."""
+    """weston with two outputs, each a window of a private X server, side by side, and the
+    pointer on neither."""
     with x_server("1600x600") as name:
         session = XSession(kit, name)
+        session.move_pointer(*OFF_THE_OUTPUTS)
         with weston(tmp_path, "--backend=x11-backend.so", "--output-count=2", "--width=640",
                     "--height=480", env={"DISPLAY": name}) as env:
             # Its output windows carry their names only as _NET_WM_NAME, which xdotool does not
@@ -112,16 +126,7 @@ def shot_of(session, tmp_path):
     return picture
 
 
-# Open faults with the web page in the window, under weston's x11 backend: on output 0 a column
-# at the window's right edge is not the page's colour; and at times weston draws the page's
-# pointer over output 1 before the first move when the pointer is not hidden.
-UNCOVERED_EDGE = pytest.mark.xfail(strict=True, reason="a column at the right edge is not the page's")
-POINTER_BEFORE_MOVE = pytest.mark.xfail(strict=False,
-                                        reason="the page's pointer is at times drawn before a move")
-
-
-@pytest.mark.parametrize("monitor, covered, other",
-                         [(None, 1, 0), pytest.param(0, 0, 1, marks=UNCOVERED_EDGE)],
+@pytest.mark.parametrize("monitor, covered, other", [(None, 1, 0), (0, 0, 1)],
                          ids=["default", "monitor 0"])
 def test_fullscreen_goes_to_the_chosen_output(display, tmp_path, two_outputs, monitor, covered, other):
     session, env = two_outputs
@@ -133,17 +138,40 @@ def test_fullscreen_goes_to_the_chosen_output(display, tmp_path, two_outputs, mo
         assert colours(shot_of(session, tmp_path), OUTPUTS[other]) > 1, "the desktop on the other"
 
 
-@pytest.mark.parametrize("hide", [True, pytest.param(False, marks=POINTER_BEFORE_MOVE)],
-                         ids=["hideCursor", "hideCursor false"])
+def around(place):
+    """The area where weston draws the pointer when it is at `place` (x, y) of the X server."""
+    x, y = place
+    return (48, 48, x - 16, y - 16)
+
+
+@pytest.mark.parametrize("hide", [True, False], ids=["hideCursor", "hideCursor false"])
 def test_the_pointer_is_hidden_over_the_window(display, tmp_path, two_outputs, hide):
     session, env = two_outputs
+    start, moved = (1000, 200), (900, 400)  # both on output 1, left of `away`
+    away = (300, 480, 1140, 0)  # the right part of output 1
+    # On output 1 before the window comes, the way a till's pointer stays where it was left.
+    # weston's desktop must be there to be pointed at, and its own arrow drawn over it, or
+    # weston would not know of the pointer when the window appears.
+    wait_for(lambda: colours(shot_of(session, tmp_path), around(start)) > 1, what="the desktop")
+    desktop = picture_info(shot_of(session, tmp_path), around(start), "%#")
+    session.move_pointer(*start)
+    wait_for(lambda: picture_info(shot_of(session, tmp_path), around(start), "%#") != desktop,
+             what="weston's arrow")
     with running(display, f'{{"hideCursor": {str(hide).lower()}}}', env):
-        # Each output draws the pointer itself: over the window it is all there is to see.
-        wait_for(lambda: colours(shot_of(session, tmp_path), OUTPUTS[1]) == 1, what="the window")
-        session.move_pointer(1000, 200)
+        def window_with_pointer_at(place):
+            """Whether the window is on output 1 with the pointer drawn at `place` only (None:
+            nowhere). Each output draws the pointer itself: over the window it is all there is
+            to see."""
+            shot = shot_of(session, tmp_path)
+            return colours(shot, away) == 1 and all(
+                (colours(shot, around(spot)) > 1) == (spot == place) for spot in (start, moved))
+
+        wait_for(lambda: window_with_pointer_at(None if hide else start),
+                 what=f"the window, the pointer {'hidden' if hide else 'shown'} over it")
+        session.move_pointer(*moved)
         if hide:
             session.x("sleep", "0.5")
             assert colours(shot_of(session, tmp_path), OUTPUTS[1]) == 1
         else:
-            wait_for(lambda: colours(shot_of(session, tmp_path), OUTPUTS[1]) > 1, what="the pointer")
+            wait_for(lambda: window_with_pointer_at(moved), what="the pointer where it went")
         session.screenshot(SCREENSHOTS / f"qt-wayland-pointer-{'hidden' if hide else 'shown'}.png")
