@@ -5,7 +5,9 @@ WebView2Loader.dll: one records every call the display makes into a make-believe
 
 import contextlib
 import json
+import os
 import re
+from pathlib import Path
 
 import pytest
 
@@ -358,31 +360,45 @@ def test_without_the_loader_beside_the_program_windows_refuses_to_start_it(displ
     assert display.log_text() is None
 
 
-@pytest.mark.parametrize("obstacle", ["webview", "configuration name", "user data folder"],
-                         ids=["a file in place of webview", "a file in place of the name's folder",
-                              "a file in place of LOCALAPPDATA"])
-def test_a_data_folder_that_cannot_be_made_is_the_fatal_report(session, kit, obstacle):
+# The kernel's own folders on Linux take no new entries from anyone, root included; Wine maps
+# the refusal to ERROR_ACCESS_DENIED.
+KERNEL_FOLDER = "/sys/kernel"
+
+
+@pytest.mark.parametrize("obstacle, code", [
+    ("webview", "0x800700B7"), ("configuration name", "0x800700B7"),
+    ("user data folder", "0x800700B7"), ("no right to make it", "0x80070005")],
+    ids=["a file in place of webview", "a file in place of the name's folder",
+         "a file in place of LOCALAPPDATA", "a LOCALAPPDATA that takes no folder"])
+def test_a_data_folder_that_cannot_be_made_is_the_fatal_report(session, kit, obstacle, code):
     # The runtime makes the folder itself (the stand-in as it does): a file where a folder must
-    # be ends the environment call with the error of the folder that could not be made.
+    # be (ERROR_ALREADY_EXISTS: the name is taken) or a folder that may not be written ends the
+    # environment call with the error of the folder that could not be made.
     display, record, env = session
     pelto = display.local_app_data / "PELTO"
+    log = display.log
     if obstacle == "webview":
         pelto.mkdir(parents=True)
         (pelto / "webview").write_text("")
     elif obstacle == "configuration name":
         (pelto / "webview").mkdir(parents=True)
         (pelto / "webview" / "display").write_text("")
-    else:
+    elif obstacle == "user data folder":
         # The log cannot be written either; the box still names it.
         display.local_app_data.write_text("")
+    else:
+        if not os.path.isdir(KERNEL_FOLDER):
+            pytest.skip(f"no {KERNEL_FOLDER} here")
+        env = {**env, "LOCALAPPDATA": display.path(KERNEL_FOLDER)}
+        log = Path(KERNEL_FOLDER) / "PELTO" / "pelto-display.log"
     result, shown = display.run_to_box(env=env)
     assert result.returncode == 1
     text = result.stderr.decode()
     message = text.removeprefix("pelto display: ").removesuffix("\n")
-    # ERROR_ALREADY_EXISTS: the name is taken, by a file.
-    assert re.fullmatch(r"kunde inte skapa webbvyn: WebView2 error: 0x800700B7 [^\n]+ "
+    assert re.fullmatch(rf"kunde inte skapa webbvyn: WebView2 error: {code} [^\n]+ "
                         r"\(CreateCoreWebView2EnvironmentWithOptions\)" + re.escape(HINT), message)
     assert text == f"pelto display: {message}\n"
-    assert shown == f"{message}\n\nLogg: {display.path(display.log)}"
-    assert display.log_text() == (None if obstacle == "user data folder" else text)
+    assert shown == f"{message}\n\nLogg: {display.path(log)}"
+    logged = obstacle in ("webview", "configuration name")
+    assert display.log_text(log) == (text if logged else None)
     assert record.names()[-2:] == ["CreateCoreWebView2EnvironmentWithOptions", "unloaded"]
