@@ -38,7 +38,8 @@ bool has_drive(const std::string& path) {
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
-// "C:" or "\\server\share" of a Windows path, empty when it has neither.
+}  // namespace
+
 std::string windows_root(const std::string& path) {
   if (has_drive(path)) return path.substr(0, 2);
   if (path.size() < 2 || !is_path_separator(path[0], PathStyle::windows) ||
@@ -52,8 +53,6 @@ std::string windows_root(const std::string& path) {
   }
   return path.substr(0, at);
 }
-
-}  // namespace
 
 bool is_absolute_path(const std::string& path, PathStyle style) {
   if (style == PathStyle::posix) return !path.empty() && path[0] == '/';

@@ -31,6 +31,10 @@ std::string join_path(const std::string& folder, const std::string& name,
 std::optional<std::string> parent_folder(const std::string& path,
                                          PathStyle style = kNativePathStyle);
 
+// What comes before the first folder or file name of a Windows path: the drive ("C:") or a
+// network path's server and share ("\\server\share", "\\?\C:"); empty when it has neither.
+std::string windows_root(const std::string& path);
+
 // Whether `path` names the same place from any working folder: "/..." for POSIX; "X:\...",
 // "X:/..." and "\\server\share\..." for Windows.
 bool is_absolute_path(const std::string& path, PathStyle style = kNativePathStyle);

@@ -8,23 +8,10 @@ namespace pelto {
 
 namespace {
 
-// The components of a path, without the root, a drive ("C:") or the server and share of a
-// network path, and without the empty and "." components that name no file of their own.
+// The components of a path after its root, without the empty and "." components that name no
+// file of their own.
 std::vector<std::string> components(const std::string& path, PathStyle style) {
-  size_t at = 0;
-  if (style == PathStyle::windows) {
-    if (path.size() >= 2 && is_path_separator(path[0], style) &&
-        is_path_separator(path[1], style)) {
-      // \\server\share\... and \\?\C:\...: the first two components are no file names.
-      at = 2;
-      for (int skipped = 0; skipped < 2 && at < path.size(); ++skipped) {
-        while (at < path.size() && !is_path_separator(path[at], style)) ++at;
-        while (at < path.size() && is_path_separator(path[at], style)) ++at;
-      }
-    } else if (path.size() >= 2 && path[1] == ':') {
-      at = 2;
-    }
-  }
+  size_t at = style == PathStyle::windows ? windows_root(path).size() : 0;
   std::vector<std::string> parts;
   while (at < path.size()) {
     size_t end = at;

@@ -26,6 +26,10 @@ TEST(ConfigurationName, IsTheStemOfTheLastComponent) {
       {"C:kund.json", "kund", "C:kund"},
       {"\\\\server\\share\\kund.json", "kund", "\\\\server\\share\\kund"},
       {"\\\\?\\C:\\kassa\\kund.json", "kund", "\\\\?\\C:\\kassa\\kund"},
+      // The root as absolute paths read it: only a letter makes a drive, and a network path's
+      // share is what follows its server's one separator.
+      {"1:kund.json", "1:kund", "1:kund"},
+      {"\\\\server\\\\share", "share", "\\\\server\\\\share"},
       // No file name at the end.
       {"", "display", "display"},
       {"/", "display", "display"},
