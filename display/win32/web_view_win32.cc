@@ -8,6 +8,7 @@
 
 #include "common/system.h"
 #include "common/win32/text_win32.h"
+#include "display/win32/apartment_win32.h"
 #include "display/win32/completion_handler.h"
 #include "display/win32/environment_options.h"
 
@@ -131,8 +132,8 @@ DisplayWebView::~DisplayWebView() {
 Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::string& address,
                                                         const std::string& script,
                                                         const std::string& data_folder) {
-  // The window has normally set up OLE on this thread already, which makes this a no-op.
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // The window has normally entered the apartment already, which makes this a no-op.
+  enter_single_threaded_apartment();
 
   const ComPtr<ICoreWebView2EnvironmentOptions> options = make_environment_options(
       additional_browser_arguments(), user_interface_language(), kTargetCompatibleBrowserVersion);
