@@ -131,6 +131,8 @@ Result<Done> inheritable_duplicate(HANDLE source, ScopedHandle& target) {
 }  // namespace
 
 Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog& log) {
+  // The child's standard handles are the host's own doing, not the program's: their failures
+  // carry no program prefix, unlike those of finding and starting the program.
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   ScopedHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
