@@ -99,12 +99,12 @@ class Kit:
                 result.pop(variable, None)
         return result
 
-    def start(self, name, args=(), env=None, unset=(), no_stdio=False, **popen):
+    def start(self, name, args=(), env=None, unset=(), no_stdio=False, pidfile=None, **popen):
         popen.setdefault("stdin", subprocess.DEVNULL)
         popen.setdefault("stdout", subprocess.PIPE)
         popen.setdefault("stderr", subprocess.PIPE)
         return subprocess.Popen(
-            self.command(name, args, env, unset, no_stdio),
+            self.command(name, args, env, unset, no_stdio, pidfile),
             env=self.environment(env, unset),
             **popen,
         )

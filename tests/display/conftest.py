@@ -68,17 +68,12 @@ class Display:
         environment.update(env or {})
         for variable in unset:
             environment.pop(variable, None)
-        process_env = self.kit.environment(environment, unset)
-        popen.setdefault("stdin", subprocess.DEVNULL)
-        popen.setdefault("stdout", subprocess.PIPE)
-        popen.setdefault("stderr", subprocess.PIPE)
         if closed_streams:
             assert not self.kit.windows
             popen["stdout"] = popen["stderr"] = None
             popen["preexec_fn"] = lambda: (os.close(1), os.close(2))
-        return subprocess.Popen(self.kit.command(self.program, args, environment, unset, no_stdio),
-                                env=process_env,
-                                cwd=popen.pop("cwd", self.work), **popen)
+        popen.setdefault("cwd", self.work)
+        return self.kit.start(self.program, args, environment, unset, no_stdio, **popen)
 
     def run(self, *args, timeout=PATIENCE, **kwargs):
         process = self.start(*args, **kwargs)

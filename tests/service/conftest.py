@@ -5,7 +5,6 @@ import os
 import re
 import shutil
 import signal
-import subprocess
 from pathlib import Path
 
 import pytest
@@ -60,15 +59,7 @@ class ConsoleHost:
         environment.update(env or {})
         pidfile = self.root / f"host-{len(self.processes)}.pid"
         # Under Wine the launcher writes the host's Windows process id, so that it can be ended.
-        launcher = self.kit.command(self.program, args, environment, unset, pidfile=pidfile)
-        process = subprocess.Popen(
-            launcher,
-            env=self.kit.environment(environment, unset),
-            stdin=subprocess.DEVNULL,
-            stdout=popen.pop("stdout", subprocess.PIPE),
-            stderr=popen.pop("stderr", subprocess.PIPE),
-            **popen,
-        )
+        process = self.kit.start(self.program, args, environment, unset, pidfile=pidfile, **popen)
         process.pidfile = pidfile
         self.processes.append(process)
         return process
