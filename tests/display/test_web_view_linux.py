@@ -2,7 +2,6 @@
 that it lasts, the keyboard and the pointer, zoom, autoplay, size, language, no debugging port,
 and the fatal report when it cannot be made."""
 
-import ctypes
 import json
 import os
 import socket
@@ -204,36 +203,6 @@ def test_a_web_view_that_cannot_be_made_is_the_fatal_report(display, server, x_w
     assert server.log == []
 
 
-class XFixesCursorImage(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
-                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
-                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
-                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
-
-
-def pointer_is_visible(x_display):
-    """Whether the pointer image that the X server shows now has a single visible pixel."""
-    xlib = ctypes.CDLL("libX11.so.6")
-    xfixes = ctypes.CDLL("libXfixes.so.3")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    xlib.XFree.argtypes = [ctypes.c_void_p]
-    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(XFixesCursorImage)
-    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-    connection = xlib.XOpenDisplay(x_display.encode())
-    assert connection, x_display
-    try:
-        image = xfixes.XFixesGetCursorImage(connection)
-        assert image
-        size = image.contents.width * image.contents.height
-        visible = any(image.contents.pixels[i] >> 24 for i in range(size))
-        xlib.XFree(image)
-        return visible
-    finally:
-        xlib.XCloseDisplay(connection)
-
-
 @pytest.mark.parametrize("hide_cursor", [True, False])
 def test_the_pointer_over_the_page_follows_hide_cursor_whatever_pointer_the_page_asks_for(
         till, server, hide_cursor):
@@ -245,7 +214,7 @@ def test_the_pointer_over_the_page_follows_hide_cursor_whatever_pointer_the_page
     for x, y in ((300, 300), (320, 310)):
         till.xdotool("mousemove", str(x), str(y))
         wait_ticks(server, last_tick(server) + 1)
-    assert pointer_is_visible(till.xvfb) == (not hide_cursor)
+    assert (till.cursor() == "blank") == hide_cursor
 
 
 def test_the_page_covers_the_window_at_every_size(till, server):

@@ -9,6 +9,7 @@ import subprocess
 import pytest
 
 import till_server
+from conftest import XSession
 from pelto_testing import PATIENCE, wait_for
 from till_server import TillServer
 
@@ -56,6 +57,10 @@ class Till:
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.xvfb), check=True,
                        timeout=PATIENCE)
+
+    def cursor(self):
+        """"blank" or "visible WxH": the pointer's image where it is now."""
+        return XSession(self.display.kit, self.xvfb).cursor()
 
     def webview_folder(self, name):
         return self.display.local_app_data / "PELTO" / "webview" / name
