@@ -24,8 +24,8 @@ int run_display(const std::vector<std::string>& arguments, DisplaySystem& system
   if (!opened) report_fatal(opened.error(), system);
   const UserFolderFacts facts = system.user_folder_facts();
   const WebViewSpec web_view{
-      web_view_data_folder(user_data_folder(facts), loaded->name, facts.style), address,
-      build_watchdog_script(loaded->config.retrySeconds)};
+      web_view_data_folder(user_data_folder(facts), loaded->name, facts.style), kStartDocument,
+      build_watchdog_script(loaded->config.retrySeconds, address)};
   Result<Done> viewed = windows->create_web_view(web_view);
   if (!viewed) report_fatal(web_view_failure_message(viewed.error()), system);
   windows->run_event_loop();

@@ -160,7 +160,7 @@ class FakeWindowSystem final : public WindowSystem {
   }
   void hide_cursor() override { steps_.push_back("hide cursor"); }
   Result<Done> create_web_view(const WebViewSpec& spec) override {
-    steps_.push_back("web view: " + spec.data_folder + " " + spec.page_address);
+    steps_.push_back("web view: " + spec.data_folder + " " + spec.start_address);
     script = spec.watchdog_script;
     if (!web_view_error.empty()) return Failure{web_view_error};
     return Done{};
@@ -197,15 +197,15 @@ TEST(RunDisplay, TheWebViewComesAfterTheWindowAndBeforeTheLoop) {
         "out: skärm: ingen hittad - fönstret hamnar där systemet vill\n",
         "window",
         "hide cursor",
-        "web view: " + folder + " http://127.0.0.1:8090/customer"};
+        "web view: " + folder + " data:text/html,"};
     if (fails) {
       for (const std::string& step : fatal_steps(message)) expected.push_back(step);
     } else {
       expected.push_back("loop");
     }
     EXPECT_EQ(system.steps, expected) << (fails ? "failing" : "working") << " web view";
-    // A delay of 0 counts as one second.
-    EXPECT_EQ(windows.script, build_watchdog_script(1));
+    // A delay of 0 counts as one second; the start document goes on to the page address.
+    EXPECT_EQ(windows.script, build_watchdog_script(1, "http://127.0.0.1:8090/customer"));
   }
 }
 

@@ -14,8 +14,15 @@ namespace pelto {
 // this one, about 24.8 days, the nearest to "wait very long" that a timer can hold.
 inline constexpr std::uint64_t kLongestRetrySeconds = 2147483;
 
+// What the web view loads first, in place of the page address: an empty document of the
+// display's own from which the script goes on to the page address, trying again until the till's
+// page is there. A first navigation straight to the page address would leave no document to retry
+// from while that answer hangs.
+inline constexpr const char* kStartDocument = "data:text/html,";
+
 // The script with a reload delay of `retry_seconds` seconds, 0 counting as 1 and values above
-// kLongestRetrySeconds as kLongestRetrySeconds.
-std::string build_watchdog_script(std::uint64_t retry_seconds);
+// kLongestRetrySeconds as kLongestRetrySeconds; a document that is not at `page_address` is sent
+// there instead of being reloaded.
+std::string build_watchdog_script(std::uint64_t retry_seconds, const std::string& page_address);
 
 }  // namespace pelto

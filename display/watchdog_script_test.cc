@@ -21,7 +21,7 @@ std::vector<std::string> lines(const std::string& text) {
   }
 }
 
-TEST(BuildWatchdogScript, IsTheTwentySixLinesWithTheDelayInMilliseconds) {
+TEST(BuildWatchdogScript, IsTheWatchdogWithTheDelayInMilliseconds) {
   const std::vector<std::string> expected = {
       "(function () {",
       "  // Bara huvuddokumentet. Ett initieringsskript körs i VARJE dokument,",
@@ -30,7 +30,28 @@ TEST(BuildWatchdogScript, IsTheTwentySixLinesWithTheDelayInMilliseconds) {
       "  // all evighet och få hela fönstret att blinka.",
       "  if (window.top !== window.self) { return; }",
       "",
-      "  var timer = setTimeout(function () { location.reload(); }, 3000);",
+      "  // Kassans sida finns på sidadressen. Står dokumentet på en annan adress",
+      "  // (skärmens egen tomma startsida, slutet på en omdirigeringsslinga) går",
+      "  // vi dit i stället för att ladda om det som står här.",
+      "  var home = \"http://127.0.0.1:8090/customer\";",
+      "  try { home = new URL(home).href; } catch (e) {}",
+      "  function load() {",
+      "    if (location.href === home) { location.reload(); } else { location.replace(home); }",
+      "  }",
+      "  // Startsidan (det enda data:-dokumentet överst) går genast vidare. Hänger",
+      "  // det svaret finns inget annat dokument som kan försöka igen.",
+      "  if (location.protocol === 'data:') { load(); }",
+      "",
+      "  var delay = 3000;",
+      "  var timer = setTimeout(function retry() {",
+      "    load();",
+      "    // Lever dokumentet kvar när tiden gått ut igen, kom omladdningen aldrig",
+      "    // fram (ett svar som aldrig blir klart, ett 204): försök igen, med dubbelt",
+      "    // så lång väntan varje gång, men högst en minut - en långsam kassa hinner",
+      "    // svara, och en som hängt sig syns igen inom en minut när den är lagad.",
+      "    delay = Math.max(delay, Math.min(delay * 2, 60000));",
+      "    timer = setTimeout(retry, delay);",
+      "  }, delay);",
       "",
       "  function seen() {",
       "    // Kassans egen sida har dessa; WebView2:s felsida har dem aldrig.",
@@ -50,7 +71,7 @@ TEST(BuildWatchdogScript, IsTheTwentySixLinesWithTheDelayInMilliseconds) {
       "  }",
       "})();",
   };
-  const std::string script = build_watchdog_script(3);
+  const std::string script = build_watchdog_script(3, "http://127.0.0.1:8090/customer");
   EXPECT_EQ(lines(script), expected);
   EXPECT_NE(script.back(), '\n');
 }
@@ -73,10 +94,28 @@ TEST(BuildWatchdogScript, WritesTheDelayAsTextBeforeThreeZeros) {
       {std::numeric_limits<std::uint64_t>::max(), "2147483000"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(lines(build_watchdog_script(c.seconds))[7],
-              std::string("  var timer = setTimeout(function () { location.reload(); }, ") +
-                  c.delay + ");")
+    EXPECT_EQ(lines(build_watchdog_script(c.seconds, "http://k/"))[19],
+              std::string("  var delay = ") + c.delay + ";")
         << c.seconds;
+  }
+}
+
+TEST(BuildWatchdogScript, PutsThePageAddressInAsOneStringLiteral) {
+  struct Case {
+    std::string address;
+    const char* literal;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8090/customer?scale=1.5&panel=ad",
+       R"("http://127.0.0.1:8090/customer?scale=1.5&panel=ad")"},
+      // Neither a quote nor a backslash nor a line break ends the literal or the script's line.
+      {"http://k/a'b\"c\\d\ne", R"("http://k/a'b\"c\\d\ne")"},
+      {"http://k/\xff", "\"http://k/\xef\xbf\xbd\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lines(build_watchdog_script(3, c.address))[10],
+              std::string("  var home = ") + c.literal + ";")
+        << c.address;
   }
 }
 

@@ -10,8 +10,8 @@ namespace pelto {
 
 // What the web view is made of.
 struct WebViewSpec {
-  std::string data_folder;  // the web view data folder: browser data, cache and storage
-  std::string page_address;
+  std::string data_folder;    // the web view data folder: browser data, cache and storage
+  std::string start_address;  // loaded first: the start document, which goes to the page address
   std::string watchdog_script;
 };
 

@@ -11,6 +11,7 @@ by a random token, so a reload shows as a new token.
 import http.server
 import json
 import math
+import random
 import socket
 import struct
 import threading
@@ -30,6 +31,23 @@ VIDEO = "video"  # the customer page starting a video with sound by itself
 KEYS = "keys"  # the customer page reporting key presses and its zoom
 POINTER = "pointer"  # the customer page asking for a text pointer everywhere
 PLAIN = "plain"  # the customer page as one plain colour: nothing drawn but its background
+
+# Modes of a broken server: what a till server, a proxy in front of it or something else on its
+# port may do wrong. None of them ever carries a marker.
+ENDLESS_BODY = "endless-body"  # a page that keeps streaming and never ends
+ENDLESS_HEADERS = "endless-headers"  # a status line and headers that keep coming, never a body
+REDIRECT_LOOP = "redirect-loop"  # 302 to another address, which answers 302 back
+HUGE_PAGE = "huge-page"  # a whole page of `huge_bytes`, declared and sent in full
+GARBAGE = "garbage"  # bytes that are no HTTP at all, then the connection closes
+NO_CONTENT = "no-content"  # 204 without a body
+NOT_MODIFIED = "not-modified"  # 304 without a body, although the request asked for nothing cached
+DOWNLOAD = "download"  # a file to save, not a page
+
+FAULTS = (ENDLESS_BODY, ENDLESS_HEADERS, REDIRECT_LOOP, HUGE_PAGE, GARBAGE, NO_CONTENT, NOT_MODIFIED,
+          DOWNLOAD)
+
+# The other end of the redirect loop: no page of the till's, not even once the loop is mended.
+LOOP_PATH = "/loop"
 
 REPORTER = """<script>
 (function () {
@@ -58,8 +76,11 @@ REPORTER = """<script>
 CAMPAIGN_PAGE = "<!doctype html><html><head>" + REPORTER + "</head><body><p>Kampanj!</p></body></html>"
 
 
+PAGE_START = "<!doctype html><html><head><meta charset=utf-8>" + REPORTER
+
+
 def page(body, head=""):
-    return "<!doctype html><html><head><meta charset=utf-8>" + REPORTER + head + "</head><body>" + body + "</body></html>"
+    return PAGE_START + head + "</head><body>" + body + "</body></html>"
 
 
 PAGES = {
@@ -107,9 +128,11 @@ class Request:
 
 
 class TillServer:
-    def __init__(self, mode=RECEIPT, slow_seconds=5.0):
+    def __init__(self, mode=RECEIPT, slow_seconds=5.0, huge_bytes=32 * 2**20):
         self.mode = mode
         self.slow_seconds = slow_seconds
+        self.huge_bytes = huge_bytes
+        self._huge = None
         self.log = []
         self._lock = threading.Lock()
         self._server = None
@@ -144,6 +167,9 @@ class TillServer:
 
         server = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), Handler)
         server.daemon_threads = True
+        # Set when the server goes down: answers that would never end end then, as the
+        # connections of a server that stops do.
+        server.stopping = threading.Event()
         self._server = server
         self._thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True)
         self._thread.start()
@@ -152,6 +178,7 @@ class TillServer:
         """Stops listening; the answers of HTTP/1.0 leave no open connection behind."""
         if self._server is None:
             return
+        self._server.stopping.set()
         self._server.shutdown()
         self._server.server_close()
         self._thread.join()
@@ -200,12 +227,73 @@ class TillServer:
             self._send(handler, 200, self._tone, "audio/wav")
         elif parsed.path == "/favicon.ico":
             self._send(handler, 404, b"", "text/plain")
+        elif parsed.path == LOOP_PATH and self.mode not in FAULTS:
+            self._send(handler, 404, page("<h1>404 Not Found</h1>").encode(), "text/html; charset=utf-8")
+        elif self.mode in FAULTS:
+            try:
+                self._answer_wrongly(handler, self.mode, parsed.path, query)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
         else:
             mode = self.mode
             if mode == SLOW:
                 time.sleep(self.slow_seconds)
             status, body = PAGES[mode]
             self._send(handler, status, body.encode(), "text/html; charset=utf-8")
+
+    def _answer_wrongly(self, handler, mode, path, query):
+        write = handler.wfile.write
+        stopping = handler.server.stopping
+        status_page = b"HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
+        if mode == ENDLESS_BODY:
+            write(status_page + b"\r\n" + PAGE_START.encode() + b"</head><body>")
+            line = 0
+            while not stopping.wait(0.05):
+                line += 1
+                write(b"<p>rad %d</p>\n" % line)
+        elif mode == ENDLESS_HEADERS:
+            write(b"HTTP/1.0 200 OK\r\n")
+            line = 0
+            while not stopping.wait(0.2):
+                line += 1
+                write(b"X-Pelto-%d: x\r\n" % line)
+        elif mode == REDIRECT_LOOP:
+            if path == LOOP_PATH:
+                target = query.get("from", "/")
+            else:
+                target = LOOP_PATH + "?from=" + urllib.parse.quote(path)
+            write(b"HTTP/1.0 302 Found\r\nLocation: " + target.encode() + b"\r\nContent-Length: 0\r\n"
+                  b"Cache-Control: no-store\r\n\r\n")
+        elif mode == HUGE_PAGE:
+            body = self._huge_page()
+            write(status_page + b"Content-Length: %d\r\n\r\n" % len(body))
+            view = memoryview(body)
+            for start in range(0, len(body), 2**20):
+                if stopping.is_set():
+                    return
+                write(view[start:start + 2**20])
+        elif mode == GARBAGE:
+            write(random.Random(len(path)).randbytes(64 * 1024).replace(b"HTTP", b"http"))
+        elif mode == NO_CONTENT:
+            write(b"HTTP/1.0 204 No Content\r\nCache-Control: no-store\r\n\r\n")
+        elif mode == NOT_MODIFIED:
+            write(b"HTTP/1.0 304 Not Modified\r\nCache-Control: no-store\r\n\r\n")
+        elif mode == DOWNLOAD:
+            body = b"kvitto\n" * 1000
+            write(b"HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                  b"Content-Disposition: attachment; filename=\"kvitto.bin\"\r\n"
+                  b"Content-Length: %d\r\n\r\n" % len(body) + body)
+
+    def _huge_page(self):
+        """A well-formed page of `huge_bytes` without a marker: paragraphs of plain text."""
+        if self._huge is None or len(self._huge) != self.huge_bytes:
+            start = (PAGE_START + "</head><body>").encode()
+            end = b"</body></html>"
+            paragraph = b"<p>" + b"kvitto rad " * 93 + b"</p>\n"
+            filler = self.huge_bytes - len(start) - len(end)
+            text = paragraph * (filler // len(paragraph))
+            self._huge = start + text + b" " * (filler - len(text)) + end
+        return self._huge
 
     @staticmethod
     def _send(handler, status, body, content_type):

@@ -238,7 +238,7 @@ Result<std::unique_ptr<DisplayWebView>> create_web_view(QWidget& window, const W
   view->setGeometry(window.rect());
   view->show();
   view->setFocus(Qt::OtherFocusReason);
-  page->setUrl(QUrl(QString::fromStdString(spec.page_address)));
+  page->setUrl(QUrl(QString::fromStdString(spec.start_address)));
   return std::make_unique<DisplayWebView>(profile, view);
 }
 

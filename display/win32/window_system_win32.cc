@@ -32,7 +32,7 @@ void Win32WindowSystem::hide_cursor() {
 
 Result<Done> Win32WindowSystem::create_web_view(const WebViewSpec& spec) {
   Result<std::unique_ptr<DisplayWebView>> created =
-      pelto::create_web_view(window_, spec.page_address, spec.watchdog_script, spec.data_folder);
+      pelto::create_web_view(window_, spec.start_address, spec.watchdog_script, spec.data_folder);
   if (!created) return Failure{created.error()};
   web_view_ = std::move(created.value());
   return Done{};

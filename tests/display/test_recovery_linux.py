@@ -96,11 +96,19 @@ def test_a_marker_added_only_after_load_is_reloaded_again_and_again(till, server
     assert len(server.documents()) >= 3
 
 
-def test_a_slow_answer_is_waited_for_and_not_reloaded(till, server):
-    server.slow_seconds = 4  # four reload delays before the page arrives
+def test_a_slow_answer_is_waited_for_longer_each_time_until_it_is_shown_and_then_left_alone(
+        till, server):
+    server.slow_seconds = 4  # four reload delays before each answer arrives
     server.up(till_server.SLOW)
     till.start(till.config())
-    wait_ticks(server, 4)
-    assert len(server.page_requests()) == 1, server.describe()
+    token = wait_beacon(server, "load")["doc"]
+    asked = request_times(server)
+    # An answer that has not come is asked for again after twice the wait before: 1, 2, 4 s, and
+    # the first one given the four seconds it needs is shown.
+    intervals = [b - a for a, b in zip(asked, asked[1:])]
+    assert all(gap >= 0.9 * 2**i for i, gap in enumerate(intervals)), intervals
+    assert len(asked) <= 5, server.describe()
+    assert wait_ticks(server, 4) == token
+    assert len(server.page_requests()) == len(asked), server.describe()
 
 

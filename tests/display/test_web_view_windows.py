@@ -185,12 +185,15 @@ def test_creation_calls_every_step_in_order_with_the_values_of_the_display(
         assert bounds["bounds"] == bounds["client"] and bounds["bounds"][2] > 0
         script = record.first("AddScriptToExecuteOnDocumentCreated")["script"]
         assert script.startswith("(function () {") and script.endswith("})();")
-        assert f"location.reload(); }}, {7 if config_name else 3}000);" in script
+        assert f"var delay = {7 if config_name else 3}000;" in script
         assert record.first("MoveFocus")["reason"] == 0  # programmatic
 
         stdout, stderr = close_and_wait(kit, process)
     address = stdout.decode().splitlines()[0].removeprefix("pelto display -> ")
-    assert record.first("Navigate")["uri"] == address
+    # The web view starts on the display's own empty document, from which the script goes on
+    # to the page address (and tries it again while its answer hangs).
+    assert record.first("Navigate")["uri"] == "data:text/html,"
+    assert f'location.replace("{address}")' in script
     assert process.returncode == 0, stderr.decode()
     tail = [name(entry) for entry in record.entries()][-2:]
     assert tail == ["Close", "unloaded"]
