@@ -193,7 +193,7 @@ def test_creation_calls_every_step_in_order_with_the_values_of_the_display(
     # The web view starts on the display's own empty document, from which the script goes on
     # to the page address (and tries it again while its answer hangs).
     assert record.first("Navigate")["uri"] == "data:text/html,"
-    assert f'location.replace("{address}")' in script
+    assert f'var home = "{address}";' in script
     assert process.returncode == 0, stderr.decode()
     tail = [name(entry) for entry in record.entries()][-2:]
     assert tail == ["Close", "unloaded"]
