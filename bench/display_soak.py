@@ -46,21 +46,29 @@ def descendants(pid):
     return found
 
 
-def pss_kib(pid):
+def memory_kib(pid):
+    """Pss, and the private part (clean and dirty pages no other process maps), of one process.
+    Pss shares each library page among every process that maps it, so it falls when other programs
+    that use the same engine start; the private part is the process's own."""
+    found = {"Pss": 0, "Private_Clean": 0, "Private_Dirty": 0}
     try:
         for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
+            key = line.split(":", 1)[0]
+            if key in found:
+                found[key] = int(line.split()[1])
     except OSError:
         pass
-    return 0
+    return found["Pss"], found["Private_Clean"] + found["Private_Dirty"]
 
 
 def sample(pid, began):
     processes = descendants(pid)
-    per_process = {p: pss_kib(p) for p in processes}
+    per_process = {p: memory_kib(p) for p in processes}
     return {"minute": round((time.monotonic() - began) / 60, 2), "processes": len(processes),
-            "pss_kib": sum(per_process.values()), "display_pss_kib": per_process.get(pid, 0)}
+            "pss_kib": sum(m[0] for m in per_process.values()),
+            "private_kib": sum(m[1] for m in per_process.values()),
+            "display_pss_kib": per_process.get(pid, (0, 0))[0],
+            "display_private_kib": per_process.get(pid, (0, 0))[1]}
 
 
 class CustomerServer:
@@ -90,6 +98,39 @@ class CustomerServer:
         self.httpd.server_close()
 
 
+class Refuser:
+    """With --witness, the outage is a server that takes each request and closes the connection
+    without an answer (the engine shows its error page for an empty response), so that the
+    reloads can be counted; without it, nothing listens at all."""
+
+    def __init__(self, port):
+        self.requests = 0
+        self.socket = socket.create_server(("127.0.0.1", port))
+        self.socket.settimeout(0.5)
+        self.open = True
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while self.open:
+            try:
+                connection, _ = self.socket.accept()
+            except (socket.timeout, OSError):
+                continue
+            with connection:
+                connection.settimeout(5)
+                try:
+                    if connection.recv(65536).startswith(b"GET "):
+                        self.requests += 1
+                except OSError:
+                    pass
+
+    def close(self):
+        self.open = False
+        self.thread.join()
+        self.socket.close()
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -116,13 +157,15 @@ def draw(samples, recovered_at, path, minutes):
     import matplotlib.pyplot as plt
     figure, axes = plt.subplots(figsize=(8, 4.5), dpi=100)
     x = [s["minute"] for s in samples]
-    axes.plot(x, [s["pss_kib"] / 1024 for s in samples], marker="o", label="all processes")
-    axes.plot(x, [s["display_pss_kib"] / 1024 for s in samples], marker=".",
-              label="pelto-display alone")
+    axes.plot(x, [s["pss_kib"] / 1024 for s in samples], marker="o", label="all processes, proportional set size")
+    axes.plot(x, [s["private_kib"] / 1024 for s in samples], marker="s",
+              label="all processes, private pages only")
+    axes.plot(x, [s["display_private_kib"] / 1024 for s in samples], marker=".",
+              label="pelto-display alone, private pages")
     if recovered_at is not None:
         axes.axvline(recovered_at, color="grey", linestyle="--", label="server up")
     axes.set_xlabel("minutes since the start")
-    axes.set_ylabel("proportional set size (MiB)")
+    axes.set_ylabel("memory (MiB)")
     axes.set_ylim(bottom=0)
     axes.set_title(f"pelto-display, till server down for {minutes:g} min, retrySeconds 1")
     axes.grid(True, alpha=0.3)
@@ -137,13 +180,16 @@ def main():
     parser.add_argument("--minutes", type=float, default=30)
     parser.add_argument("--sample-seconds", type=float, default=60)
     parser.add_argument("--png", default=str(ROOT / "bench" / "display-soak.png"))
+    parser.add_argument("--witness", action="store_true",
+                        help="count the reloads: the outage answers each request with a closed connection")
     parser.add_argument("--work", default=str(ROOT / "build" / "bench-display"))
     args = parser.parse_args()
 
     work = Path(args.work)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
-    port = free_port()  # nothing listens there until the server comes up
+    port = free_port()  # nothing listens there until the server comes up, unless --witness
+    refuser = Refuser(port) if args.witness else None
     config = work / "soak.json"
     config.write_text(json.dumps({"port": port, "retrySeconds": 1, "fullscreen": False,
                                   "width": 800, "height": 600}))
@@ -168,6 +214,8 @@ def main():
                 next_sample += args.sample_seconds
             time.sleep(1)
 
+        if refuser:
+            refuser.close()
         server = CustomerServer(port)
         up = time.monotonic()
         deadline = up + 120
@@ -182,6 +230,8 @@ def main():
         print(json.dumps(samples[-1]), flush=True)
         still_running = program.poll() is None
     finally:
+        if refuser and refuser.open:
+            refuser.close()
         if server:
             server.close()
         if program.poll() is None:
@@ -195,11 +245,16 @@ def main():
     summary = {
         "minutes_down": args.minutes, "samples": len(samples),
         "expected_reloads": int(args.minutes * 60),
+        "reloads_counted": refuser.requests if refuser else None,
         "pss_first_kib": samples[0]["pss_kib"], "pss_settled_kib": settled["pss_kib"],
         "pss_end_of_outage_kib": outage[-1]["pss_kib"],
         "pss_peak_kib": max(s["pss_kib"] for s in samples),
         "growth_after_settling_kib": outage[-1]["pss_kib"] - settled["pss_kib"],
-        "display_growth_after_settling_kib": outage[-1]["display_pss_kib"] - settled["display_pss_kib"],
+        "private_settled_kib": settled["private_kib"],
+        "private_end_of_outage_kib": outage[-1]["private_kib"],
+        "private_growth_after_settling_kib": outage[-1]["private_kib"] - settled["private_kib"],
+        "display_private_growth_after_settling_kib":
+            outage[-1]["display_private_kib"] - settled["display_private_kib"],
         "processes_settled": settled["processes"], "processes_end": samples[-1]["processes"],
         "seconds_to_first_request_once_up": round(first - up, 1),
         "requests_in_15_s_after_the_page": len(server.requests),

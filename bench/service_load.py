@@ -16,6 +16,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -85,14 +86,54 @@ def flood(kit, host, check_flood_log, args):
     host.log_path().unlink()
 
 
+def linux_side(pid):
+    """What Linux sees of a process: resident memory, threads and open descriptors. Under Wine
+    the Windows figures are not answered (GetProcessHandleCount and PrivateUsage give 0), but the
+    Wine process is a Linux process like any other."""
+    status = Path(f"/proc/{pid}/status").read_text()
+    rss = next(int(line.split()[1]) for line in status.splitlines() if line.startswith("VmRSS:"))
+    return {"rss_kib": rss, "threads": len(os.listdir(f"/proc/{pid}/task")),
+            "descriptors": len(os.listdir(f"/proc/{pid}/fd"))}
+
+
+def find_process(name):
+    """The Linux process whose program (its first argument: under Wine, the Windows path of the
+    .exe) ends with `name`, once it exists; a launcher naming it among its arguments is not it."""
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit() and int(entry.name) != os.getpid():
+            try:
+                program = (entry / "cmdline").read_bytes().split(b"\0")[0].decode(errors="replace")
+            except OSError:
+                continue
+            if program.replace("\\", "/").endswith(name):
+                return int(entry.name)
+    return None
+
+
 def soak(kit, host, args):
     host.write_table({"soak": host.child("exit", "0")})
     every = max(args.cycles // 20, 1)
     began = time.monotonic()
-    result = kit.run("pelto-supervision-soak", ["soak", str(args.cycles), str(every)],
-                     env=host.environment, timeout=args.cycles * 2 + 60)
+    process = kit.start("pelto-supervision-soak", ["soak", str(args.cycles), str(every)],
+                        env=host.environment, stderr=None)
+    outside = []  # (seconds since the start, linux_side) of the soak tool, every 2 s
+    chunks = []
+    reader = threading.Thread(target=lambda: chunks.append(process.stdout.read()), daemon=True)
+    reader.start()
+    pid = None
+    while process.poll() is None and time.monotonic() - began < args.cycles * 2 + 60:
+        pid = pid or find_process("/pelto-supervision-soak" + (".exe" if kit.windows else ""))
+        if pid:
+            try:
+                outside.append((round(time.monotonic() - began, 1), linux_side(pid)))
+            except (OSError, StopIteration):
+                pass
+        time.sleep(2)
+    process.kill()
+    process.wait()
+    reader.join()
     took = time.monotonic() - began
-    lines = result.stdout.decode().splitlines()
+    lines = b"".join(chunks).decode().splitlines()
     samples = [json.loads(line) for line in lines if line.startswith("{")]
     settled = next(s for s in samples if s["cycle"] >= min(200, args.cycles))
     last = samples[-1]
@@ -102,9 +143,14 @@ def soak(kit, host, args):
         "after": settled["cycle"], "first": samples[0], "settled": settled, "last": last,
         "peak_after_settling": {k: max(s[k] for s in samples if s["cycle"] >= settled["cycle"])
                                 for k in ("handles", "threads", "memory_kib", "heap_bytes")},
+        # Seen from Linux: the first sample after ten seconds (start-up over) and the last.
+        "linux_side": {"samples": len(outside),
+                       "settled": next((o for o in outside if o[0] >= 10), None),
+                       "last": outside[-1] if outside else None,
+                       "peak_rss_kib": max((o[1]["rss_kib"] for o in outside), default=None),
+                       "descriptors_seen": sorted({o[1]["descriptors"] for o in outside})},
         "tail": [line for line in lines if not line.startswith("{")],
     }), flush=True)
-
 
 if __name__ == "__main__":
     main()
