@@ -96,16 +96,17 @@ def linux_side(pid):
             "descriptors": len(os.listdir(f"/proc/{pid}/fd"))}
 
 
-def find_process(name):
-    """The Linux process whose program (its first argument: under Wine, the Windows path of the
-    .exe) ends with `name`, once it exists; a launcher naming it among its arguments is not it."""
+def find_process(program_path):
+    """The Linux process running `program_path` (its first argument: under Wine, the Windows path
+    of the .exe), once it exists; a launcher naming it among its arguments is not it, and neither
+    is the same tool of another build tree."""
     for entry in Path("/proc").iterdir():
         if entry.name.isdigit() and int(entry.name) != os.getpid():
             try:
                 program = (entry / "cmdline").read_bytes().split(b"\0")[0].decode(errors="replace")
             except OSError:
                 continue
-            if program.replace("\\", "/").endswith(name):
+            if program == program_path:
                 return int(entry.name)
     return None
 
@@ -121,8 +122,9 @@ def soak(kit, host, args):
     reader = threading.Thread(target=lambda: chunks.append(process.stdout.read()), daemon=True)
     reader.start()
     pid = None
-    while process.poll() is None and time.monotonic() - began < args.cycles * 2 + 60:
-        pid = pid or find_process("/pelto-supervision-soak" + (".exe" if kit.windows else ""))
+    # Until the tool's output ends: under Wine the launcher may go before the tool does.
+    while reader.is_alive() and time.monotonic() - began < args.cycles * 2 + 60:
+        pid = pid or find_process(kit.native_path(kit.program("pelto-supervision-soak")))
         if pid:
             try:
                 outside.append((round(time.monotonic() - began, 1), linux_side(pid)))
@@ -150,6 +152,8 @@ def soak(kit, host, args):
                        "peak_rss_kib": max((o[1]["rss_kib"] for o in outside), default=None),
                        "descriptors_seen": sorted({o[1]["descriptors"] for o in outside})},
         "tail": [line for line in lines if not line.startswith("{")],
+        "failed_starts": [line for line in host.log_path("soak").read_text(errors="replace").splitlines()
+                          if "kunde inte starta" in line][:3],
     }), flush=True)
 
 if __name__ == "__main__":
