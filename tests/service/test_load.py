@@ -45,7 +45,12 @@ def test_thousands_of_start_and_exit_cycles_grow_no_handles_threads_or_memory(ho
                      env=host.environment, timeout=PATIENCE * 10)
     assert result.returncode == 0, result.stderr.decode()
     lines = result.stdout.decode().splitlines()
-    assert lines[-2:] == ["children left: 0", "start failures: 0"], lines[-5:]
+    # A loaded wineserver now and then fails CreateProcessW with ERROR_INTERNAL_ERROR; the host
+    # logs it and starts again after its delay, which is right. Any other failed start is a fault.
+    failed = [m for m in host.messages("soak") if m.startswith("kunde inte starta")]
+    wine_faults = [m for m in failed if kit.windows and m.endswith("Internal error. (os error 1359)")]
+    assert failed == wine_faults and len(failed) <= SOAK_CYCLES // 100, failed[:5]
+    assert lines[-2:] == ["children left: 0", f"start failures: {len(failed)}"], lines[-5:]
     samples = [json.loads(line) for line in lines[:-2]]
     assert samples[-1]["cycle"] == SOAK_CYCLES
 
@@ -54,7 +59,7 @@ def test_thousands_of_start_and_exit_cycles_grow_no_handles_threads_or_memory(ho
     for s in later:
         assert s["handles"] == settled["handles"], s
         assert s["threads"] == settled["threads"], s
-    assert host.messages("soak").count("avslutades: exit code: 0") == SOAK_CYCLES
+    assert host.messages("soak").count("avslutades: exit code: 0") == SOAK_CYCLES - len(failed)
     if os.environ.get("PELTO_SANITIZED"):
         return  # the sanitizer's quarantine holds freed memory; its leak check runs at the end
     # Memory may settle a page or two later than the handles; a leak of even 64 bytes a cycle
