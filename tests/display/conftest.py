@@ -11,6 +11,7 @@ import json
 import os
 import shutil
 import subprocess
+import tempfile
 import threading
 from pathlib import Path
 
@@ -21,6 +22,19 @@ from pelto_testing import PATIENCE, TOOLS, screenshot, wait_for
 ADDRESS_PREFIX = "pelto display -> "
 MONITOR_PREFIX = "skärm: "
 DEFAULT_ADDRESS = "http://127.0.0.1:8090/customer"
+
+
+def end_by_force(process):
+    """Kills a program the test leaves running and collects what it wrote, giving up on its
+    pipes after a while: a process that Wine started on its behalf may hold them open."""
+    process.kill()
+    try:
+        process.communicate(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        for stream in (process.stdin, process.stdout, process.stderr):
+            if stream:
+                stream.close()
+        process.wait(timeout=PATIENCE)
 
 
 @pytest.fixture(autouse=True)
@@ -76,12 +90,30 @@ class Display:
         return self.kit.start(self.program, args, environment, unset, no_stdio, **popen)
 
     def run(self, *args, timeout=PATIENCE, **kwargs):
+        """Runs the program to its end. Its output goes to files, not pipes: under Wine a program
+        that Wine starts on the display's behalf (a new desktop process, when the old one went
+        away while idle) inherits the display's standard handles and would hold a pipe open long
+        after the display has ended."""
+        if "stdout" in kwargs or "stderr" in kwargs:
+            return self._run_on_pipes(*args, timeout=timeout, **kwargs)
+        with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+            process = self.start(*args, stdout=stdout, stderr=stderr, **kwargs)
+            try:
+                process.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                end_by_force(process)
+                raise
+            stdout.seek(0)
+            stderr.seek(0)
+            return subprocess.CompletedProcess(process.args, process.returncode, stdout.read(),
+                                               stderr.read())
+
+    def _run_on_pipes(self, *args, timeout, **kwargs):
         process = self.start(*args, **kwargs)
         try:
             stdout, stderr = process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
-            process.kill()
-            process.communicate()
+            end_by_force(process)
             raise
         return subprocess.CompletedProcess(process.args, process.returncode, stdout or b"",
                                            stderr or b"")
@@ -109,18 +141,22 @@ class Display:
             shown = wininfo("box-text", "PELTO")
             return shown.stdout.decode().replace("\r\n", "\n") if shown.returncode == 0 else None
 
-        process = self.start(*args, env=env, **kwargs)
-        try:
-            shown = wait_for(lambda: text_of_the_box() or process.poll() is not None,
-                             what="the fatal report's box")
-            wait_for(lambda: wininfo("press-ok", "PELTO").returncode == 0
-                     or process.poll() is not None, what="the box dismissed")
-            stdout, stderr = process.communicate(timeout=PATIENCE)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.communicate()
-        result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
+        # Output into files, as in run(): the box may be what brings up a new desktop process.
+        with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+            process = self.start(*args, env=env, stdout=stdout, stderr=stderr, **kwargs)
+            try:
+                shown = wait_for(lambda: text_of_the_box() or process.poll() is not None,
+                                 what="the fatal report's box")
+                wait_for(lambda: wininfo("press-ok", "PELTO").returncode == 0
+                         or process.poll() is not None, what="the box dismissed")
+                process.wait(timeout=PATIENCE)
+            finally:
+                if process.poll() is None:
+                    end_by_force(process)
+            stdout.seek(0)
+            stderr.seek(0)
+            result = subprocess.CompletedProcess(process.args, process.returncode, stdout.read(),
+                                                 stderr.read())
         return result, shown if isinstance(shown, str) else None
 
     def start_to_window(self, *args, **kwargs):
@@ -140,8 +176,7 @@ class Display:
         reader.start()
         reader.join(PATIENCE)
         if reader.is_alive():
-            process.kill()
-            process.communicate()
+            end_by_force(process)
             raise AssertionError(f"no monitor report after {PATIENCE} s: {lines}")
         return process, lines
 

@@ -7,6 +7,7 @@ import time
 
 import pytest
 
+from conftest import end_by_force
 from pelto_testing import PATIENCE, PLATFORM, screenshot
 
 LINE = "pelto display: --config kräver en sökväg\n"
@@ -148,8 +149,7 @@ def test_the_message_box_shows_the_message_and_the_log_until_dismissed(display, 
         stdout, stderr = process.communicate(timeout=PATIENCE)
     finally:
         if process.poll() is None:
-            process.kill()
-            process.communicate()
+            end_by_force(process)
     assert process.returncode == 1
     assert stderr.decode() == LINE
     assert display.log_text() == LINE

@@ -11,6 +11,7 @@ from pathlib import Path
 
 import pytest
 
+from conftest import end_by_force
 from pelto_testing import PATIENCE, PLATFORM, TOOLS, wait_for
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="WebView2 is the Windows web view")
@@ -101,8 +102,7 @@ def running(process):
         yield process
     finally:
         if process.poll() is None:
-            process.kill()
-            process.communicate()
+            end_by_force(process)
 
 
 def wininfo(kit, *args):

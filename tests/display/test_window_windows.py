@@ -11,6 +11,7 @@ import time
 
 import pytest
 
+from conftest import end_by_force
 from pelto_testing import BIN, PATIENCE, PLATFORM, screenshot, wait_for
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="the Win32 window, under Wine")
@@ -97,8 +98,7 @@ class RunningDisplay:
             try:
                 self.process.communicate(timeout=PATIENCE)
             except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.communicate()
+                end_by_force(self.process)
 
 
 @pytest.fixture
@@ -327,8 +327,7 @@ def backdrop(kit, inspector, x_wine_prefix):
     try:
         process.communicate(timeout=PATIENCE)
     except subprocess.TimeoutExpired:
-        process.kill()
-        process.communicate()
+        end_by_force(process)
 
 
 def test_the_pointer_is_hidden_over_the_web_views_window_of_another_thread(backdrop,
