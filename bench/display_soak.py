@@ -169,7 +169,7 @@ def draw(samples, recovered_at, path, minutes):
     axes.set_ylim(bottom=0)
     axes.set_title(f"pelto-display, till server down for {minutes:g} min, retrySeconds 1")
     axes.grid(True, alpha=0.3)
-    axes.legend()
+    axes.legend(loc="lower right")
     figure.tight_layout()
     figure.savefig(path)
 
@@ -257,7 +257,7 @@ def main():
             outage[-1]["display_private_kib"] - settled["display_private_kib"],
         "processes_settled": settled["processes"], "processes_end": samples[-1]["processes"],
         "seconds_to_first_request_once_up": round(first - up, 1),
-        "requests_in_15_s_after_the_page": len(server.requests),
+        "requests_in_15_s_after_the_page": [path for _, path in server.requests],
         "display_still_running": still_running,
     }
     print(json.dumps(summary), flush=True)
