@@ -70,6 +70,13 @@ class Service:
         result = wine("sc", "start", self.name, *arguments)
         assert result.returncode == 0, result
 
+    def start_stopping_at_once(self):
+        """Starts a service that reports itself stopped as soon as it runs. When it does so
+        before Wine's `sc start` has its answer, under load, that `sc` ends with 1 and says
+        nothing; the state the service reported is what the test then checks."""
+        result = wine("sc", "start", self.name)
+        assert result.returncode in (0, 1) and not result.stderr, result
+
     def stop(self):
         result = wine("sc", "stop", self.name)
         assert result.returncode == 0, result
@@ -268,7 +275,7 @@ def test_without_its_log_the_service_stops_with_an_exit_code_and_no_child(servic
     service = services.register("nolog", services.child("pidfile", native_pidfile, "sleep", "600"))
     service.log_path().mkdir(parents=True)  # a folder where the log file should be
     try:
-        service.start()
+        service.start_stopping_at_once()
         stopped = service.wait_for_state(STOPPED)
         assert (stopped["win32_exit"], stopped["specific_exit"]) == (1066, 101)
         assert not pidfile.exists()
@@ -323,6 +330,6 @@ def test_what_a_child_left_behind_when_it_ended_by_itself_stays(services):
 
 def test_a_device_name_as_entry_name_stops_the_service_with_an_exit_code(services):
     service = services.register("device", entry_name="COM1")
-    service.start()
+    service.start_stopping_at_once()
     stopped = service.wait_for_state(STOPPED)
     assert (stopped["win32_exit"], stopped["specific_exit"]) == (1066, 101)
