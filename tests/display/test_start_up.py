@@ -18,11 +18,12 @@ def write(path, content):
 def test_without_arguments_or_files_the_default_address_is_printed(display):
     assert display.address_of(display.open()) == DEFAULT_ADDRESS
     if not display.kit.windows:  # on Windows: test_window_windows.py, on a desktop
-        # A start that succeeds writes no log; the one trace it may leave (the run is ended once
-        # the monitor is reported) is the web view's browser data.
+        # A start that succeeds writes no log; the one trace it may leave is the web view's
+        # browser data, made as far as the display got before the run was ended (once the
+        # monitor is reported): nothing, the user data folder, or also its "webview" folder.
         folder = display.local_app_data / "PELTO"
         assert not display.log.exists()
-        assert not folder.exists() or os.listdir(folder) == ["webview"]
+        assert not folder.exists() or os.listdir(folder) in ([], ["webview"])
 
 
 @pytest.mark.parametrize(
