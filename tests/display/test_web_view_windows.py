@@ -79,8 +79,12 @@ class Recording:
         return sum(1 for entry in self.entries() if entry["call"] == call)
 
     def wait_for_call(self, call, after=0, what=None):
-        """Waits until `call` has been recorded more than `after` times; returns the last one."""
-        wait_for(lambda: self.count(call) > after, what=what or call)
+        """Waits until `call` has been recorded more than `after` times; returns the last one.
+        A failed wait names the calls that were recorded, so that it shows where the run stood."""
+        try:
+            wait_for(lambda: self.count(call) > after, what=what or call)
+        except AssertionError as timed_out:
+            raise AssertionError(f"{timed_out}; recorded: {self.names()[-12:]}") from None
         return [entry for entry in self.entries() if entry["call"] == call][-1]
 
 
