@@ -94,8 +94,6 @@ class Display:
         that Wine starts on the display's behalf (a new desktop process, when the old one went
         away while idle) inherits the display's standard handles and would hold a pipe open long
         after the display has ended."""
-        if "stdout" in kwargs or "stderr" in kwargs:
-            return self._run_on_pipes(*args, timeout=timeout, **kwargs)
         with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
             process = self.start(*args, stdout=stdout, stderr=stderr, **kwargs)
             try:
@@ -107,16 +105,6 @@ class Display:
             stderr.seek(0)
             return subprocess.CompletedProcess(process.args, process.returncode, stdout.read(),
                                                stderr.read())
-
-    def _run_on_pipes(self, *args, timeout, **kwargs):
-        process = self.start(*args, **kwargs)
-        try:
-            stdout, stderr = process.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            end_by_force(process)
-            raise
-        return subprocess.CompletedProcess(process.args, process.returncode, stdout or b"",
-                                           stderr or b"")
 
     def run_to_box(self, *args, env=None, **kwargs):
         """Runs the program on the X server (the x_wine_prefix fixture) to the end of its fatal
