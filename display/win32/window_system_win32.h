@@ -21,7 +21,7 @@ class Win32WindowSystem final : public WindowSystem {
   Result<Done> create_display_window(const WindowSettings& settings,
                                      std::optional<std::size_t> monitor) override;
   void hide_cursor() override;
-  Result<Done> create_web_view(const WebViewSpec& spec) override;
+  Result<Done> create_web_view(const WebViewSpec& spec, EngineFaults& faults) override;
   [[noreturn]] void run_event_loop() override;
 
  private:
