@@ -34,10 +34,11 @@ EngineResponse EngineFaults::report(EngineFault fault, const std::string& detail
     log_.write(what + " - sidan laddas om om " + seconds_text(reload_delay_));
     return EngineResponse{EngineAction::reload_page, reload_delay_};
   };
-  const auto recreate = [&](const std::string& what, const std::string& then) {
+  const auto recreate = [&](const std::string& what, const std::string& then,
+                            EngineAction action = EngineAction::recreate_web_view) {
     const std::chrono::seconds delay = recreation_delay_.use(now - created_);
     log_.write(what + " - " + then + " om " + seconds_text(delay));
-    return EngineResponse{EngineAction::recreate_web_view, delay};
+    return EngineResponse{action, delay};
   };
   switch (fault) {
     case EngineFault::renderer_ended:
@@ -63,6 +64,11 @@ EngineResponse EngineFaults::report(EngineFault fault, const std::string& detail
                       "webbvyn skapas på nytt");
     case EngineFault::recreation_failed:
       return recreate("webbvyn kunde inte skapas på nytt: " + detail, "nytt försök");
+    case EngineFault::renderer_not_started:
+      // A new process on every attempt would start the engine over and over: the same growing
+      // delay as a web view's.
+      return recreate(with_detail("ingen renderingsprocess kunde startas", detail),
+                      "skärmen startas om", EngineAction::restart_display);
     case EngineFault::helper_ended:
       log_.write(with_detail("en av motorns hjälpprocesser avslutades", detail) +
                  " - motorn startar den på nytt själv");

@@ -20,6 +20,7 @@ enum class EngineFault {
   browser_ended,         // the browser process behind the web view: the web view is closed
   recreation_failed,     // a new web view could not be created after the browser had gone
   helper_ended,          // a GPU, utility or network process: the engine starts it again itself
+  renderer_not_started,  // the engine could not start a renderer for the page at all
 };
 
 enum class EngineAction {
@@ -27,6 +28,10 @@ enum class EngineAction {
   reload_page,        // load the page address after `delay`, whatever document is shown now
   end_renderer,       // end the page's renderer now; its end is then answered with reload_page
   recreate_web_view,  // release the web view and create it again in the same window after `delay`
+  // Start the display program afresh in its own place after `delay`. Where the engine's browser
+  // side runs inside the display's process and has lost what starts its renderers, nothing short
+  // of a new process has it whole again.
+  restart_display,
 };
 
 struct EngineResponse {

@@ -51,6 +51,11 @@ TEST(EngineFaults, EachFaultHasItsActionAndOneLineNamingWhatHappened) {
        "WebView2 error: 0x80004005",
        {EngineAction::recreate_web_view, 1s},
        "webbvyn kunde inte skapas på nytt: WebView2 error: 0x80004005 - nytt försök om 1 s"},
+      {EngineFault::renderer_not_started,
+       "status -1, exit code 1002",
+       {EngineAction::restart_display, 1s},
+       "ingen renderingsprocess kunde startas (status -1, exit code 1002) - skärmen startas om om "
+       "1 s"},
       {EngineFault::helper_ended,
        "GPU",
        {EngineAction::none, 0s},

@@ -108,6 +108,35 @@ PAGES = {
 }
 
 
+# Pages that fault the display's own engine rather than the server: a renderer caught in a loop
+# (after its marker is shown, or before there is one), a renderer that allocates until it dies,
+# and a page that is busy for seconds at a time yet answers in between. Each reports just before.
+HANG_AFTER_MARKER = "hang-after-marker"  # the customer page, looping for ever 2 s after its load
+HANG_BEFORE_MARKER = "hang-before-marker"  # a page looping for ever before its marker exists
+ENDLESS_MEMORY = "endless-memory"  # the customer page, allocating without bound after its load
+BUSY = "busy"  # the customer page, its script busy BUSY_SECONDS at a time with a moment free between
+BUSY_SECONDS = 6
+
+PAGES.update({
+    HANG_AFTER_MARKER: (200, page(
+        '<div id="receipt">Kvitto</div>'
+        "<script>window.addEventListener('load', function () { setTimeout(function () {"
+        " window.pelto_beacon('hang'); for (;;) {} }, 2000); });</script>")),
+    HANG_BEFORE_MARKER: (200, page(
+        "<script>window.pelto_beacon('hang'); for (;;) {}</script><div id=\"receipt\">Kvitto</div>")),
+    ENDLESS_MEMORY: (200, page(
+        '<div id="receipt">Kvitto</div>'
+        "<script>window.addEventListener('load', function () { window.pelto_beacon('allocating');"
+        " var kept = []; setInterval(function () {"
+        " for (var i = 0; i < 20; i++) { kept.push(new Array(250000).fill(kept.length)); } }, 10);"
+        " });</script>")),
+    BUSY: (200, page(
+        '<div id="receipt">Kvitto</div>'
+        "<script>setInterval(function () { var end = Date.now() + %d;"
+        " while (Date.now() < end) {} }, 200);</script>" % (BUSY_SECONDS * 1000))),
+})
+
+
 def tone_wav(seconds=30, rate=8000, frequency=440):
     """A sine tone as a WAV file: media with sound that any browser engine plays."""
     samples = b"".join(

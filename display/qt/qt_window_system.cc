@@ -61,8 +61,8 @@ void QtWindowSystem::hide_cursor() {
   if (window_) window_->hide_pointer_over_client_area();
 }
 
-Result<Done> QtWindowSystem::create_web_view(const WebViewSpec& spec, EngineFaults&) {
-  Result<std::unique_ptr<DisplayWebView>> created = pelto::create_web_view(*window_, spec);
+Result<Done> QtWindowSystem::create_web_view(const WebViewSpec& spec, EngineFaults& faults) {
+  Result<std::unique_ptr<DisplayWebView>> created = pelto::create_web_view(*window_, spec, faults);
   if (!created) return Failure{created.error()};
   web_view_ = std::move(created.value());
   return Done{};

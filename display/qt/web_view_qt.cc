@@ -30,6 +30,7 @@
 
 #include "common/system.h"
 #include "common/utf8.h"
+#include "display/qt/engine_recovery_qt.h"
 
 namespace pelto {
 
@@ -181,12 +182,27 @@ void prepare_page_host(QWidget& window) {
   stand_in->hide();
 }
 
+namespace {
+
+// Every page of the view, the first one and any that replaces it after an engine fault.
+QWebEnginePage* make_page(QWebEngineProfile* profile, QWebEngineView* view) {
+  return new QWebEnginePage(profile, view);
+}
+
+}  // namespace
+
+DisplayWebView::DisplayWebView(QWebEngineProfile* profile, QWebEngineView* view,
+                               std::unique_ptr<EngineRecovery> recovery)
+    : profile_(profile), view_(view), recovery_(std::move(recovery)) {}
+
 DisplayWebView::~DisplayWebView() {
+  recovery_.reset();
   delete view_;  // takes its page with it
   delete profile_;
 }
 
-Result<std::unique_ptr<DisplayWebView>> create_web_view(QWidget& window, const WebViewSpec& spec) {
+Result<std::unique_ptr<DisplayWebView>> create_web_view(QWidget& window, const WebViewSpec& spec,
+                                                        EngineFaults& faults) {
   Result<Done> engine = find_engine_process();
   if (!engine) return Failure{engine.error()};
   // The engine takes its paths as text: a folder whose name is no UTF-8 would become another one.
@@ -229,7 +245,7 @@ Result<std::unique_ptr<DisplayWebView>> create_web_view(QWidget& window, const W
   profile->scripts()->insert(watchdog);
 
   auto* view = new QWebEngineView(&window);
-  auto* page = new QWebEnginePage(profile, view);
+  QWebEnginePage* page = make_page(profile, view);
   view->setPage(page);
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(view, &QWidget::customContextMenuRequested, view,
@@ -238,8 +254,10 @@ Result<std::unique_ptr<DisplayWebView>> create_web_view(QWidget& window, const W
   view->setGeometry(window.rect());
   view->show();
   view->setFocus(Qt::OtherFocusReason);
+  auto recovery = std::make_unique<EngineRecovery>(
+      *view, *profile, QUrl(QString::fromStdString(spec.page_address)), faults, make_page);
   page->setUrl(QUrl(QString::fromStdString(spec.start_address)));
-  return std::make_unique<DisplayWebView>(profile, view);
+  return std::make_unique<DisplayWebView>(profile, view, std::move(recovery));
 }
 
 }  // namespace pelto

@@ -14,12 +14,15 @@ class QWidget;
 
 namespace pelto {
 
+class EngineFaults;
+class EngineRecovery;
+
 // The live web view. Releasing it closes the page before its profile, the order the engine
 // needs to write the profile's data out.
 class DisplayWebView {
  public:
-  DisplayWebView(QWebEngineProfile* profile, QWebEngineView* view)
-      : profile_(profile), view_(view) {}
+  DisplayWebView(QWebEngineProfile* profile, QWebEngineView* view,
+                 std::unique_ptr<EngineRecovery> recovery);
   DisplayWebView(const DisplayWebView&) = delete;
   DisplayWebView& operator=(const DisplayWebView&) = delete;
   ~DisplayWebView();
@@ -27,6 +30,7 @@ class DisplayWebView {
  private:
   QWebEngineProfile* profile_;
   QWebEngineView* view_;
+  std::unique_ptr<EngineRecovery> recovery_;  // watches the page: goes before it
 };
 
 // Settles the engine's start-up switches (sandbox, remote debugging, pinch). Must run before
@@ -40,8 +44,10 @@ void prepare_web_engine();
 void prepare_page_host(QWidget& window);
 
 // Creates the web view over the whole client area of `window`, registers the watchdog script
-// and starts loading the page. The failure text is the cause only; the caller adds the rest of
-// the fatal message.
-Result<std::unique_ptr<DisplayWebView>> create_web_view(QWidget& window, const WebViewSpec& spec);
+// and starts loading the page; from then on the page is brought back from the engine's own
+// faults, told to `faults`. The failure text is the cause only; the caller adds the rest of the
+// fatal message.
+Result<std::unique_ptr<DisplayWebView>> create_web_view(QWidget& window, const WebViewSpec& spec,
+                                                        EngineFaults& faults);
 
 }  // namespace pelto
