@@ -114,7 +114,7 @@ PAGES = {
 HANG_AFTER_MARKER = "hang-after-marker"  # the customer page, looping for ever 2 s after its load
 HANG_BEFORE_MARKER = "hang-before-marker"  # a page looping for ever before its marker exists
 ENDLESS_MEMORY = "endless-memory"  # the customer page, allocating without bound after its load
-BUSY = "busy"  # the customer page, its script busy BUSY_SECONDS at a time with a moment free between
+BUSY = "busy"  # the customer page, its script busy BUSY_SECONDS at a time with half a second free between
 BUSY_SECONDS = 6
 
 PAGES.update({
@@ -132,8 +132,8 @@ PAGES.update({
         " });</script>")),
     BUSY: (200, page(
         '<div id="receipt">Kvitto</div>'
-        "<script>setInterval(function () { var end = Date.now() + %d;"
-        " while (Date.now() < end) {} }, 200);</script>" % (BUSY_SECONDS * 1000))),
+        "<script>function busy() { var end = Date.now() + %d; while (Date.now() < end) {}"
+        " setTimeout(busy, 500); } setTimeout(busy, 500);</script>" % (BUSY_SECONDS * 1000))),
 })
 
 
