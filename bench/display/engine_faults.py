@@ -17,6 +17,8 @@ cost of the page probe that finds a hung page.
   bench/display/engine_faults.py --bin build/linux/bin --without-bin build/bench-noprobe/bin
                                  [--runs 3] [--cpu-seconds 600] [--give-up 60]
 
+--runs 0 measures the CPU alone.
+
 Scratch files in build/bench-engine-faults (removed at the end). Not a test.
 """
 import argparse
@@ -194,6 +196,19 @@ def main():
         if not os.environ.get("PELTO_BENCH_KEEP"):
             shutil.rmtree(SCRATCH, ignore_errors=True)
 
+    if options.runs:
+        print_fault_table(options, programs, faults, times)
+    print()
+    print(f"CPU of all the display's processes over {spent:.0f} s, both at once:")
+    print()
+    print("| display | CPU time | share of one core | processes | documents |")
+    print("| --- | --- | --- | --- | --- |")
+    for name, figures in cost.items():
+        print(f"| {name} | {figures['cpu_s']:.2f} s | {100 * figures['share']:.3f} % | "
+              f"{figures['processes']} | {figures['documents']} |")
+
+
+def print_fault_table(options, programs, faults, times):
     print()
     print(f"Fault to the customer page back, {options.runs} runs each (median, slowest in brackets;"
           f" not back = nothing within {options.give_up:.0f} s):")
@@ -210,14 +225,6 @@ def main():
             else:
                 cells.append(f"{statistics.median(back):.1f} s ({max(back):.1f} s)")
         print(f"| {fault} | " + " | ".join(cells) + " |")
-    print()
-    print(f"CPU of all the display's processes over {spent:.0f} s, both at once:")
-    print()
-    print("| display | CPU time | share of one core | processes | documents |")
-    print("| --- | --- | --- | --- | --- |")
-    for name, figures in cost.items():
-        print(f"| {name} | {figures['cpu_s']:.2f} s | {100 * figures['share']:.3f} % | "
-              f"{figures['processes']} | {figures['documents']} |")
 
 
 if __name__ == "__main__":
