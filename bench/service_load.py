@@ -47,7 +47,7 @@ def main():
             os.environ["WINEPREFIX"] = str(prefix)
             subprocess.run([str(ROOT / "tests" / "wine" / "setup-prefix"), str(prefix)], check=True)
     # Imported only now: they read the platform and the folders from the environment.
-    from conftest import ConsoleHost
+    from service_testing import ConsoleHost
     from flood_log import check_flood_log
     from pelto_testing import Kit
 

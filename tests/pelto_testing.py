@@ -17,6 +17,8 @@ PLATFORM = os.environ.get("PELTO_PLATFORM", "linux")
 BUILD = Path(__file__).resolve().parent.parent / "build" / PLATFORM
 BIN = Path(os.environ.get("PELTO_BIN", BUILD / "bin"))
 TOOLS = Path(os.environ.get("PELTO_TOOLS", BUILD / "test-tools"))
+# What the packaging tests try out: the packages that cpack made from the same build tree.
+PACKAGES = Path(os.environ.get("PELTO_PACKAGES", BUILD / "packages"))
 # The stand-in WebView2Loader.dll that Windows programs find on their DLL search path unless a
 # test gives them another: the recording one, a make-believe runtime that works.
 WEB_VIEW_LOADER = TOOLS / "webview2-recorder"

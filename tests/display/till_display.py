@@ -9,7 +9,7 @@ import subprocess
 import pytest
 
 import till_server
-from conftest import XSession
+from display_testing import XSession
 from pelto_testing import PATIENCE, wait_for
 from till_server import TillServer
 

@@ -10,7 +10,7 @@ from pathlib import Path
 
 import pytest
 
-from pelto_testing import PATIENCE, PLATFORM, wait_for
+from pelto_testing import PACKAGES, PATIENCE, PLATFORM, wait_for
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="the Windows packages")
 
@@ -27,7 +27,7 @@ UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
 
 def package(suffix):
-    found = sorted(Path(os.environ["PELTO_PACKAGES"]).glob(f"pelto-*-windows-x64.{suffix}"))
+    found = sorted(PACKAGES.glob(f"pelto-*-windows-x64.{suffix}"))
     assert len(found) == 1, found
     return found[0]
 
@@ -37,7 +37,7 @@ WINE_TOOLS = Path(__file__).resolve().parent.parent / "wine"
 
 @pytest.fixture
 def own_prefix(tmp_path, monkeypatch):
-    """A Wine prefix of the test's own: the MSI installs into C:\Program Files and C:\ProgramData,
+    r"""A Wine prefix of the test's own: the MSI installs into C:\Program Files and C:\ProgramData,
     which other tests' programs in the shared prefix may write to at the same time."""
     prefix = tmp_path / "prefix"
     subprocess.run([str(WINE_TOOLS / "setup-prefix"), str(prefix)], check=True,
