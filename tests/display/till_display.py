@@ -42,7 +42,7 @@ class Till:
         return path
 
     def start(self, config, env=None, args=()):
-        environment = {"DISPLAY": self.xvfb, "PELTO_DEV_WINDOW": "1"}
+        environment = {"DISPLAY": self.xvfb}
         environment.update(env or {})
         process = self.display.start("--config", str(config), *args, env=environment,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
