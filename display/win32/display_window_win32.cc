@@ -322,6 +322,13 @@ void hide_cursor(HWND window) {
   // Already inside: WM_MOUSELEAVE must come when it goes, or it would stay hidden elsewhere.
   // Should the window not be under the pointer after all, the leave is posted at once.
   if (state->cursor.pointer_inside()) track_pointer_leaving(window, *state);
+}
+
+void follow_pointer_over_child_windows(HWND window) {
+  WindowState* state = state_of(window);
+  if (state == nullptr || !state->cursor.hidden_requested() || state->pointer_hook != nullptr) {
+    return;
+  }
   // Without the hook the pointer is still hidden over the window's own client area.
   followed_window = window;
   state->pointer_hook =

@@ -21,6 +21,13 @@ Result<HWND> create_display_window(const WindowSettings& settings);
 // The pointer is hidden whenever it is over the window's client area from now on.
 void hide_cursor(HWND window);
 
+// Once the pointer is to be hidden, follows it over the window's child windows too (the web
+// view's, which take the mouse messages there) with a low-level mouse hook. For the event loop
+// to call as it starts: Windows silently removes such a hook when its thread does not answer
+// within the hook time-out, and creating the web view keeps this thread from its messages for
+// as long as the runtime takes.
+void follow_pointer_over_child_windows(HWND window);
+
 // The loop mode that the window's events have left, for the event loop; wait once the window is
 // gone.
 LoopMode window_loop_mode(HWND window);
