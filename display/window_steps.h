@@ -24,10 +24,9 @@ class WindowSystem {
   virtual std::size_t list_monitors() = 0;
   // The monitor at a position of that list; nothing when it went away since it was listed.
   virtual std::optional<MonitorInfo> describe_monitor(std::size_t position) = 0;
-  // Creates and shows the display window, on the monitor at `monitor` when there is one; the
+  // Creates and shows the display window, on the settings' monitor when there is one; the
   // toolkit's error text when it cannot.
-  virtual Result<Done> create_display_window(const WindowSettings& settings,
-                                             std::optional<std::size_t> monitor) = 0;
+  virtual Result<Done> create_display_window(const WindowSettings& settings) = 0;
   // Hides the pointer over the window's client area from now on.
   virtual void hide_cursor() = 0;
   // Creates the web view over the window's whole client area, with the watchdog script in every

@@ -44,12 +44,11 @@ std::optional<MonitorInfo> QtWindowSystem::describe_monitor(std::size_t position
   return info;
 }
 
-Result<Done> QtWindowSystem::create_display_window(const WindowSettings& settings,
-                                                   std::optional<std::size_t> monitor) {
+Result<Done> QtWindowSystem::create_display_window(const WindowSettings& settings) {
   if (std::optional<std::string> reason = why_no_window()) return Failure{*reason};
   QScreen* screen = nullptr;
-  if (monitor && *monitor < static_cast<std::size_t>(screens_.size())) {
-    screen = screens_.at(static_cast<qsizetype>(*monitor));
+  if (settings.monitor && settings.monitor->index < static_cast<std::size_t>(screens_.size())) {
+    screen = screens_.at(static_cast<qsizetype>(settings.monitor->index));
   }
   window_ = std::make_unique<DisplayWindow>(loop_);
   prepare_page_host(*window_);

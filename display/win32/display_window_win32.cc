@@ -295,9 +295,9 @@ Result<HWND> create_display_window(const WindowSettings& settings) {
   ShowWindow(window, SW_SHOW);
 
   // 5. Onto the chosen monitor's corner; a change of scale on the way keeps the logical size.
-  if (settings.position) {
-    state->placing_at = POINT{settings.position->left, settings.position->top};
-    SetWindowPos(window, nullptr, settings.position->left, settings.position->top, 0, 0,
+  if (const std::optional<WindowPosition> corner = settings.position()) {
+    state->placing_at = POINT{corner->left, corner->top};
+    SetWindowPos(window, nullptr, corner->left, corner->top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     state->placing_at.reset();
   }

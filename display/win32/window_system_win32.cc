@@ -18,8 +18,7 @@ std::optional<MonitorInfo> Win32WindowSystem::describe_monitor(std::size_t posit
   return pelto::describe_monitor(monitors_[position]);
 }
 
-Result<Done> Win32WindowSystem::create_display_window(const WindowSettings& settings,
-                                                      std::optional<std::size_t>) {
+Result<Done> Win32WindowSystem::create_display_window(const WindowSettings& settings) {
   Result<HWND> created = pelto::create_display_window(settings);
   if (!created) return Failure{created.error()};
   window_ = created.value();
