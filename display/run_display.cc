@@ -1,6 +1,8 @@
 #include "display/run_display.h"
 
 #include "display/config_option.h"
+#include "display/engine_fault_log.h"
+#include "display/engine_faults.h"
 #include "display/fatal_report.h"
 #include "display/load_display_config.h"
 #include "display/page_address.h"
@@ -25,8 +27,11 @@ int run_display(const std::vector<std::string>& arguments, DisplaySystem& system
   const UserFolderFacts facts = system.user_folder_facts();
   const WebViewSpec web_view{
       web_view_data_folder(user_data_folder(facts), loaded->name, facts.style), kStartDocument,
-      build_watchdog_script(loaded->config.retrySeconds, address)};
-  Result<Done> viewed = windows->create_web_view(web_view);
+      build_watchdog_script(loaded->config.retrySeconds, address), address};
+  // Both live until the process ends: the event loop never returns.
+  DisplayEngineFaultLog fault_log(system);
+  EngineFaults faults(loaded->config.retrySeconds, fault_log);
+  Result<Done> viewed = windows->create_web_view(web_view, faults);
   if (!viewed) report_fatal(web_view_failure_message(viewed.error()), system);
   windows->run_event_loop();
   return 0;  // not reached: the loop ends the process

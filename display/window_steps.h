@@ -9,6 +9,7 @@
 #include "common/result.h"
 #include "display/display_config.h"
 #include "display/display_system.h"
+#include "display/engine_faults.h"
 #include "display/monitor_choice.h"
 #include "display/web_view_setup.h"
 #include "display/window_settings.h"
@@ -31,8 +32,9 @@ class WindowSystem {
   virtual void hide_cursor() = 0;
   // Creates the web view over the window's whole client area, with the watchdog script in every
   // document, and starts loading the page; the web-view component's description of the failure
-  // when it cannot. The system keeps the web view until the event loop ends.
-  virtual Result<Done> create_web_view(const WebViewSpec& spec) = 0;
+  // when it cannot. The system keeps the web view until the event loop ends, reports the
+  // engine's faults to `faults` and carries out its answers.
+  virtual Result<Done> create_web_view(const WebViewSpec& spec, EngineFaults& faults) = 0;
   // Runs the window's event loop until the window is asked to close, releases the web view, then
   // ends the process with the loop's exit code.
   [[noreturn]] virtual void run_event_loop() = 0;

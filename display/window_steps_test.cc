@@ -31,7 +31,7 @@ class RecordingWindowSystem : public WindowSystem, public DiagnosticStreams {
     return Done{};
   }
   void hide_cursor() override { calls.push_back("hide"); }
-  Result<Done> create_web_view(const WebViewSpec&) override {
+  Result<Done> create_web_view(const WebViewSpec&, EngineFaults&) override {
     calls.push_back("web view");
     return Done{};
   }

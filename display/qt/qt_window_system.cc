@@ -60,7 +60,7 @@ void QtWindowSystem::hide_cursor() {
   if (window_) window_->hide_pointer_over_client_area();
 }
 
-Result<Done> QtWindowSystem::create_web_view(const WebViewSpec& spec) {
+Result<Done> QtWindowSystem::create_web_view(const WebViewSpec& spec, EngineFaults&) {
   Result<std::unique_ptr<DisplayWebView>> created = pelto::create_web_view(*window_, spec);
   if (!created) return Failure{created.error()};
   web_view_ = std::move(created.value());

@@ -29,7 +29,7 @@ void Win32WindowSystem::hide_cursor() {
   pelto::hide_cursor(window_);
 }
 
-Result<Done> Win32WindowSystem::create_web_view(const WebViewSpec& spec) {
+Result<Done> Win32WindowSystem::create_web_view(const WebViewSpec& spec, EngineFaults&) {
   Result<std::unique_ptr<DisplayWebView>> created =
       pelto::create_web_view(window_, spec.start_address, spec.watchdog_script, spec.data_folder);
   if (!created) return Failure{created.error()};

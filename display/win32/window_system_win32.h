@@ -19,7 +19,7 @@ class Win32WindowSystem final : public WindowSystem {
   std::optional<MonitorInfo> describe_monitor(std::size_t position) override;
   Result<Done> create_display_window(const WindowSettings& settings) override;
   void hide_cursor() override;
-  Result<Done> create_web_view(const WebViewSpec& spec) override;
+  Result<Done> create_web_view(const WebViewSpec& spec, EngineFaults& faults) override;
   [[noreturn]] void run_event_loop() override;
 
  private:
