@@ -258,7 +258,7 @@ Result<Done> register_window_class(HINSTANCE instance) {
 
 }  // namespace
 
-Result<HWND> create_display_window(const WindowSettings& settings) {
+Result<HWND> new_display_window(const WindowSettings& settings) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   if (Result<Done> registered = register_window_class(instance); !registered) {
     return Failure{registered.error()};
@@ -314,7 +314,7 @@ Result<HWND> create_display_window(const WindowSettings& settings) {
   return window;
 }
 
-void hide_cursor(HWND window) {
+void hide_pointer_over_client_area(HWND window) {
   WindowState* state = state_of(window);
   if (state == nullptr) return;
   state->cursor.request_hidden();

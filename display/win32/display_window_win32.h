@@ -16,10 +16,10 @@ namespace pelto {
 // fullscreen, then shown and moved onto the chosen monitor, with a drop target, and from then
 // on reporting its events. The failure is the place and the system's error, "CreateWindowExW:
 // {} (os error {})" for example. The window lives until the process ends.
-Result<HWND> create_display_window(const WindowSettings& settings);
+Result<HWND> new_display_window(const WindowSettings& settings);
 
 // The pointer is hidden whenever it is over the window's client area from now on.
-void hide_cursor(HWND window);
+void hide_pointer_over_client_area(HWND window);
 
 // Once the pointer is to be hidden, follows it over the window's child windows too (the web
 // view's, which take the mouse messages there) with a low-level mouse hook. For the event loop

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/win32/web_view_win32.h"
-#include "display/window_steps.h"
+#include "display/window_system.h"
 
 namespace pelto {
 

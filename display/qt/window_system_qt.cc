@@ -1,4 +1,4 @@
-#include "display/qt/qt_window_system.h"
+#include "display/qt/window_system_qt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include "common/system.h"
 #include "common/utf8.h"
-#include "display/qt/qt_toolkit.h"
+#include "display/qt/toolkit_qt.h"
 
 namespace pelto {
 

@@ -15,7 +15,7 @@
 #include "display/qt/web_view_qt.h"
 #include "display/web_view_setup.h"
 #include "display/window_settings.h"
-#include "display/window_steps.h"
+#include "display/window_system.h"
 
 class QScreen;
 

@@ -1,4 +1,4 @@
-#include "display/win32/win32_display_system.h"
+#include "display/win32/display_system_win32.h"
 
 #include <windows.h>
 
