@@ -67,8 +67,8 @@ HRESULT answer_download(ICoreWebView2DownloadStartingEventArgs* args) {
   return args->put_Handled(TRUE);
 }
 
-// Cancelled before the engine retries with empty credentials: one request per load, no login
-// box, and a server that locks out failed logins never sees one.
+// Cancelled, a proxy's request included: one request per load, no login box, no retries with
+// empty credentials, so a server or proxy that locks out failed logins never sees one.
 HRESULT answer_login(ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
   return args->put_Cancel(TRUE);
 }

@@ -5,7 +5,7 @@
 //   confirm               answered "cancel": the page's confirm() returns false
 //   prompt                answered "cancel": the page's prompt() returns null
 //   "leave this page?"    answered "leave", so reloads and navigation never wait
-//   HTTP login            cancelled: one request, and the page shows the server's 401 answer
+//   HTTP or proxy login   cancelled: one request, and the page shows the server's 401 answer
 //   new window            handled with no window; nothing opens and nothing navigates
 //   download              cancelled, and the runtime's download flyout stays hidden
 //   permission            denied at once, except autoplay, which the display allows
