@@ -342,6 +342,8 @@ def test_dpkg_installs_removes_and_purges_the_package_in_a_root_folder(deb, syst
     assert present(root, PROGRAMS) == set(PROGRAMS)
     assert (root / "var/lib/PELTO").is_dir() and systemctl() == ["daemon-reload"]
     machine_state(root, systemd_running=False)  # systemd's folder is there already
+    own_file = root / "usr/lib/pelto/bin/kassaserver"  # the technician's, beside the programs
+    own_file.write_text("#!/bin/sh\n")
 
     warnings = dpkg("--remove", "pelto")
     assert present(root, [*PROGRAMS, SERVICE_UNIT, KIOSK_UNIT]) == set()
@@ -352,7 +354,13 @@ def test_dpkg_installs_removes_and_purges_the_package_in_a_root_folder(deb, syst
     assert not (root / "var/lib/PELTO").exists()
     assert present(root, ENABLED_LINKS) == set() and present(root, OTHER_LINKS) == set(OTHER_LINKS)
     assert systemctl()[3:] == ["daemon-reload"]
-    assert "PELTO" not in warnings, warnings
+    # Only the technician's file keeps a folder of the package, and dpkg says so. (/var/lib holds
+    # dpkg's own database in this root, where no other package owns the folder.)
+    assert [line for line in warnings.splitlines()
+            if "not empty" in line and "'/var/lib'" not in line] == [
+        "dpkg: warning: while removing pelto, directory '/usr/lib/pelto/bin' not empty so not "
+        "removed"]
+    assert own_file.exists()
     status = subprocess.run(["dpkg-query", f"--root={root}", "--show", "--showformat=${Status}",
                              "pelto"], capture_output=True, text=True)
     assert "installed" not in status.stdout.replace("not-installed", ""), status
