@@ -17,6 +17,7 @@
 #include <msi.h>
 #include <msiquery.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,30 +67,42 @@ struct HostService {
   DWORD start_type;
 };
 
-// The services whose program is `host`.
+// Whether the service `name` has `host` as its program; its start type goes to `start_type`.
+bool runs_host(SC_HANDLE manager, const wchar_t* name, const std::wstring& host,
+               DWORD& start_type) {
+  SC_HANDLE service = OpenServiceW(manager, name, SERVICE_QUERY_CONFIG);
+  if (!service) return false;
+  DWORD size = 0;
+  QueryServiceConfigW(service, nullptr, 0, &size);
+  std::vector<BYTE> config(size + sizeof(QUERY_SERVICE_CONFIGW));
+  auto* info = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config.data());
+  const bool ours = QueryServiceConfigW(service, info, static_cast<DWORD>(config.size()), &size) &&
+                    info->lpBinaryPathName && runs_program(info->lpBinaryPathName, host);
+  if (ours) start_type = info->dwStartType;
+  CloseServiceHandle(service);
+  return ours;
+}
+
+// The services whose program is `host`, in whatever state. The list is read in as many pieces as
+// the service manager hands out.
 std::vector<HostService> services_of_host(SC_HANDLE manager, const std::wstring& host) {
   std::vector<HostService> found;
-  DWORD needed = 0, count = 0, resume = 0;
-  EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_STATE_ALL, nullptr, 0,
-                        &needed, &count, &resume, nullptr);
-  std::vector<BYTE> buffer(needed + 4096);
-  resume = 0;
-  if (!EnumServicesStatusExW(manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_STATE_ALL,
-                             buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count,
-                             &resume, nullptr))
-    return found;
-  const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSW*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i) {
-    SC_HANDLE service = OpenServiceW(manager, entries[i].lpServiceName, SERVICE_QUERY_CONFIG);
-    if (!service) continue;
-    DWORD size = 0;
-    QueryServiceConfigW(service, nullptr, 0, &size);
-    std::vector<BYTE> config(size + sizeof(QUERY_SERVICE_CONFIGW));
-    auto* info = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(config.data());
-    if (QueryServiceConfigW(service, info, static_cast<DWORD>(config.size()), &size) &&
-        info->lpBinaryPathName && runs_program(info->lpBinaryPathName, host))
-      found.push_back({entries[i].lpServiceName, info->dwStartType});
-    CloseServiceHandle(service);
+  std::vector<BYTE> buffer(64 * 1024);
+  DWORD resume = 0;
+  for (;;) {
+    DWORD needed = 0, count = 0;
+    const bool last = EnumServicesStatusExW(
+        manager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_STATE_ALL, buffer.data(),
+        static_cast<DWORD>(buffer.size()), &needed, &count, &resume, nullptr);
+    if (!last && GetLastError() != ERROR_MORE_DATA) break;
+    const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSW*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) {
+      DWORD start_type = 0;
+      if (runs_host(manager, entries[i].lpServiceName, host, start_type))
+        found.push_back({entries[i].lpServiceName, start_type});
+    }
+    if (last) break;
+    if (count == 0) buffer.resize(std::max<size_t>(buffer.size() * 2, needed));
   }
   return found;
 }
