@@ -186,7 +186,7 @@ def other_builds(tmp_path_factory):
     own packaging run again), and a build of version 0.2.0 from a tree configured with
     -DPELTO_VERSION=0.2.0, with only what the packages hold built."""
     folder = tmp_path_factory.mktemp("builds")
-    this_tree = Path(os.environ["PELTO_PACKAGES"]).parent
+    this_tree = PACKAGES.parent
     newer_tree = folder / "tree-0.2.0"
     steps = [
         ["cpack", "--config", str(this_tree / "CPackConfig.cmake"), "-G", "External",
