@@ -14,7 +14,7 @@
 #include <QWebEngineView>
 
 #include "common/system.h"
-#include "display/qt/restart_in_place.h"
+#include "display/qt/restart_in_place_qt.h"
 
 namespace pelto {
 
@@ -82,9 +82,10 @@ void EngineRecovery::watch(QWebEnginePage* page) {
   ++page_generation_;
   probe_.restart(Clock::now());
   connect(page, &QWebEnginePage::renderProcessTerminated, this, &EngineRecovery::renderer_ended);
-  // A question to a document that the next one replaces may never be answered: the engine drops
-  // the answer with the document. Each step of a navigation starts the probe's wait afresh, so
-  // that a slow server, however often the watchdog reloads, never looks like a hung page.
+  // Nothing promises an answer to a question that the document's replacement overtakes (the
+  // questions to a renderer that is killed are dropped without a call). Each step of a navigation
+  // starts the probe's wait afresh, so that a slow server, however often the watchdog reloads,
+  // never looks like a hung page.
   const auto restart = [this] { probe_.restart(Clock::now()); };
   connect(page, &QWebEnginePage::loadStarted, this, restart);
   connect(page, &QWebEnginePage::urlChanged, this, restart);
@@ -111,7 +112,7 @@ void EngineRecovery::probe_tick() {
       const unsigned generation = page_generation_;
       page_->runJavaScript(kQuestion, QWebEngineScript::ApplicationWorld,
                            [self, generation](const QVariant& answer) {
-                             // A page going away calls back without a value: that is no answer.
+                             // A call without a value is no answer of the page's.
                              if (!self || generation != self->page_generation_) return;
                              if (answer.isValid()) self->probe_.answered();
                            });

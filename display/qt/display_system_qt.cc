@@ -1,11 +1,10 @@
-#include "display/qt/qt_display_system.h"
+#include "display/qt/display_system_qt.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
 
-#include "common/system.h"
-#include "display/qt/qt_toolkit.h"
+#include "display/qt/toolkit_qt.h"
 
 namespace pelto {
 
@@ -18,12 +17,6 @@ void QtDisplaySystem::show_error_box(const std::string& text) {
   // A path that happens to look like markup must still be shown as it is.
   box.setTextFormat(Qt::PlainText);
   box.exec();
-}
-
-std::string QtDisplaySystem::temporary_folder() {
-  const std::optional<std::string> folder = environment_variable("TMPDIR");
-  if (folder && !folder->empty()) return *folder;
-  return "/tmp";
 }
 
 }  // namespace pelto

@@ -1,4 +1,4 @@
-#include "display/qt/restart_in_place.h"
+#include "display/qt/restart_in_place_qt.h"
 
 #include <unistd.h>
 #include <cerrno>
