@@ -48,20 +48,33 @@ Failure webview2_error(const char* call, HRESULT result) {
                  system_message(static_cast<std::uint32_t>(result)) + " (" + call + ")"};
 }
 
-Failure nothing_returned(const char* call) {
-  return Failure{std::string(call) + " lämnade inget objekt"};
+// The one check of every call's HRESULT.
+Result<Done> checked(const char* call, HRESULT result) {
+  if (FAILED(result)) return webview2_error(call, result);
+  return Done{};
+}
+
+// An object that a call returned, or the failure that it returned none.
+template <typename Interface>
+Result<ComPtr<Interface>> returned(const char* call, ComPtr<Interface> object) {
+  if (!object) return Failure{std::string(call) + " lämnade inget objekt"};
+  return object;
 }
 
 template <typename Interface, typename From>
-HRESULT query(const ComPtr<From>& from, ComPtr<Interface>& to) {
-  return from->QueryInterface(interface_id<Interface>(),
-                              reinterpret_cast<void**>(to.ReleaseAndGetAddressOf()));
+Result<ComPtr<Interface>> query(const ComPtr<From>& from, const char* name) {
+  ComPtr<Interface> to;
+  PELTO_RETURN_IF_ERROR(
+      checked(name, from->QueryInterface(interface_id<Interface>(),
+                                         reinterpret_cast<void**>(to.GetAddressOf()))));
+  return to;
 }
 
 // Blocks until the runtime has called the handler, dispatching every message of the thread,
-// the display window's included: the handlers run from this dispatching.
+// the display window's included: the handlers run from this dispatching. The handler's error is
+// the call's.
 template <typename Handler>
-Result<Done> wait_for(const Handler* handler, const char* call) {
+Result<Done> wait_for(const ComPtr<Handler>& handler, const char* call) {
   while (!handler->done()) {
     MSG message;
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
@@ -73,8 +86,7 @@ Result<Done> wait_for(const Handler* handler, const char* call) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  if (FAILED(handler->error())) return webview2_error(call, handler->error());
-  return Done{};
+  return checked(call, handler->error());
 }
 
 // Keeps the web view on the whole client area and the keyboard focus in the page. Holds its
@@ -129,117 +141,125 @@ DisplayWebView::~DisplayWebView() {
   if (subclass_) RemoveWindowSubclass(window_, follow_display_window, kSubclassId);
 }
 
-Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::string& address,
-                                                        const std::string& script,
-                                                        const std::string& data_folder) {
-  // The window has normally entered the apartment already, which makes this a no-op.
-  enter_single_threaded_apartment();
+namespace {
 
+// The browser and its data: the runtime's environment for the data folder.
+Result<ComPtr<ICoreWebView2Environment>> create_environment(const std::string& data_folder) {
   const ComPtr<ICoreWebView2EnvironmentOptions> options = make_environment_options(
       additional_browser_arguments(), user_interface_language(), kTargetCompatibleBrowserVersion);
+  constexpr char kCall[] = "CreateCoreWebView2EnvironmentWithOptions";
+  const auto done = EnvironmentCompletion::make();
+  PELTO_RETURN_IF_ERROR(
+      checked(kCall, CreateCoreWebView2EnvironmentWithOptions(nullptr, to_wide(data_folder).c_str(),
+                                                              options.Get(), done.Get())));
+  PELTO_RETURN_IF_ERROR(wait_for(done, kCall));
+  return returned(kCall, done->value());
+}
 
-  const auto environment_done = EnvironmentCompletion::make();
-  HRESULT result = CreateCoreWebView2EnvironmentWithOptions(nullptr, to_wide(data_folder).c_str(),
-                                                            options.Get(), environment_done.Get());
-  if (FAILED(result)) return webview2_error("CreateCoreWebView2EnvironmentWithOptions", result);
-  if (Result<Done> waited =
-          wait_for(environment_done.Get(), "CreateCoreWebView2EnvironmentWithOptions");
-      !waited) {
-    return Failure{waited.error()};
-  }
-  const ComPtr<ICoreWebView2Environment> environment = environment_done->value();
-  if (!environment) return nothing_returned("CreateCoreWebView2EnvironmentWithOptions");
-
-  ComPtr<ICoreWebView2Environment10> environment10;
-  result = query(environment, environment10);
-  if (FAILED(result)) return webview2_error("ICoreWebView2Environment10", result);
-  ComPtr<ICoreWebView2ControllerOptions> controller_options;
-  result = environment10->CreateCoreWebView2ControllerOptions(&controller_options);
-  if (FAILED(result)) return webview2_error("CreateCoreWebView2ControllerOptions", result);
-  if (!controller_options) return nothing_returned("CreateCoreWebView2ControllerOptions");
+// The web view's controller, hosted in `window`, keeping its browser data on disk.
+Result<ComPtr<ICoreWebView2Controller>> create_controller(
+    HWND window, const ComPtr<ICoreWebView2Environment>& environment) {
+  PELTO_ASSIGN_OR_RETURN(
+      const ComPtr<ICoreWebView2Environment10> environment10,
+      query<ICoreWebView2Environment10>(environment, "ICoreWebView2Environment10"));
+  ComPtr<ICoreWebView2ControllerOptions> options;
+  PELTO_RETURN_IF_ERROR(checked("CreateCoreWebView2ControllerOptions",
+                                environment10->CreateCoreWebView2ControllerOptions(&options)));
+  PELTO_RETURN_IF_ERROR(returned("CreateCoreWebView2ControllerOptions", options));
   // The browser data belongs in the data folder, where it outlives the process.
-  result = controller_options->put_IsInPrivateModeEnabled(FALSE);
-  if (FAILED(result)) return webview2_error("put_IsInPrivateModeEnabled", result);
-  const auto controller_done = ControllerCompletion::make();
-  result = environment10->CreateCoreWebView2ControllerWithOptions(window, controller_options.Get(),
-                                                                  controller_done.Get());
-  if (FAILED(result)) return webview2_error("CreateCoreWebView2ControllerWithOptions", result);
-  if (Result<Done> waited =
-          wait_for(controller_done.Get(), "CreateCoreWebView2ControllerWithOptions");
-      !waited) {
-    return Failure{waited.error()};
-  }
-  const ComPtr<ICoreWebView2Controller> controller = controller_done->value();
-  if (!controller) return nothing_returned("CreateCoreWebView2ControllerWithOptions");
+  PELTO_RETURN_IF_ERROR(
+      checked("put_IsInPrivateModeEnabled", options->put_IsInPrivateModeEnabled(FALSE)));
+  constexpr char kCall[] = "CreateCoreWebView2ControllerWithOptions";
+  const auto done = ControllerCompletion::make();
+  PELTO_RETURN_IF_ERROR(checked(kCall, environment10->CreateCoreWebView2ControllerWithOptions(
+                                           window, options.Get(), done.Get())));
+  PELTO_RETURN_IF_ERROR(wait_for(done, kCall));
+  return returned(kCall, done->value());
+}
 
-  ComPtr<ICoreWebView2> web_view;
-  result = controller->get_CoreWebView2(&web_view);
-  if (FAILED(result)) return webview2_error("get_CoreWebView2", result);
-  if (!web_view) return nothing_returned("get_CoreWebView2");
-
-  // A customer screen: no status bar, no zoom by keys, wheel or pinch, no developer tools, no
-  // swipe through the history; the default context menu stays.
+// A customer screen: no status bar, no zoom by keys, wheel or pinch, no developer tools, no
+// swipe through the history; the default context menu stays.
+Result<Done> configure_settings(const ComPtr<ICoreWebView2>& web_view) {
   ComPtr<ICoreWebView2Settings> settings;
-  result = web_view->get_Settings(&settings);
-  if (FAILED(result)) return webview2_error("get_Settings", result);
-  if (!settings) return nothing_returned("get_Settings");
-  result = settings->put_IsStatusBarEnabled(FALSE);
-  if (FAILED(result)) return webview2_error("put_IsStatusBarEnabled", result);
-  result = settings->put_AreDefaultContextMenusEnabled(TRUE);
-  if (FAILED(result)) return webview2_error("put_AreDefaultContextMenusEnabled", result);
-  result = settings->put_IsZoomControlEnabled(FALSE);
-  if (FAILED(result)) return webview2_error("put_IsZoomControlEnabled", result);
-  result = settings->put_AreDevToolsEnabled(FALSE);
-  if (FAILED(result)) return webview2_error("put_AreDevToolsEnabled", result);
-  ComPtr<ICoreWebView2Settings5> settings5;
-  result = query(settings, settings5);
-  if (FAILED(result)) return webview2_error("ICoreWebView2Settings5", result);
-  result = settings5->put_IsPinchZoomEnabled(FALSE);
-  if (FAILED(result)) return webview2_error("put_IsPinchZoomEnabled", result);
-  ComPtr<ICoreWebView2Settings6> settings6;
-  result = query(settings, settings6);
-  if (FAILED(result)) return webview2_error("ICoreWebView2Settings6", result);
-  result = settings6->put_IsSwipeNavigationEnabled(FALSE);
-  if (FAILED(result)) return webview2_error("put_IsSwipeNavigationEnabled", result);
+  PELTO_RETURN_IF_ERROR(checked("get_Settings", web_view->get_Settings(&settings)));
+  PELTO_RETURN_IF_ERROR(returned("get_Settings", settings));
+  PELTO_RETURN_IF_ERROR(checked("put_IsStatusBarEnabled", settings->put_IsStatusBarEnabled(FALSE)));
+  PELTO_RETURN_IF_ERROR(checked("put_AreDefaultContextMenusEnabled",
+                                settings->put_AreDefaultContextMenusEnabled(TRUE)));
+  PELTO_RETURN_IF_ERROR(
+      checked("put_IsZoomControlEnabled", settings->put_IsZoomControlEnabled(FALSE)));
+  PELTO_RETURN_IF_ERROR(checked("put_AreDevToolsEnabled", settings->put_AreDevToolsEnabled(FALSE)));
+  PELTO_ASSIGN_OR_RETURN(const ComPtr<ICoreWebView2Settings5> settings5,
+                         query<ICoreWebView2Settings5>(settings, "ICoreWebView2Settings5"));
+  PELTO_RETURN_IF_ERROR(
+      checked("put_IsPinchZoomEnabled", settings5->put_IsPinchZoomEnabled(FALSE)));
+  PELTO_ASSIGN_OR_RETURN(const ComPtr<ICoreWebView2Settings6> settings6,
+                         query<ICoreWebView2Settings6>(settings, "ICoreWebView2Settings6"));
+  return checked("put_IsSwipeNavigationEnabled", settings6->put_IsSwipeNavigationEnabled(FALSE));
+}
 
+Result<Done> fit_to_client_area(HWND window, const ComPtr<ICoreWebView2Controller>& controller) {
   RECT client;
   if (!GetClientRect(window, &client)) {
     return webview2_error("GetClientRect", HRESULT_FROM_WIN32(GetLastError()));
   }
-  result = controller->put_Bounds(client);
-  if (FAILED(result)) return webview2_error("put_Bounds", result);
+  return checked("put_Bounds", controller->put_Bounds(client));
+}
 
+// The watchdog in every document, then the first navigation.
+Result<Done> start_page(const ComPtr<ICoreWebView2>& web_view, const std::string& script,
+                        const std::string& address) {
+  constexpr char kCall[] = "AddScriptToExecuteOnDocumentCreated";
   // In place before the first navigation, so that even the first document is watched.
-  const auto script_done = ScriptCompletion::make();
-  result =
-      web_view->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), script_done.Get());
-  if (FAILED(result)) return webview2_error("AddScriptToExecuteOnDocumentCreated", result);
-  if (Result<Done> waited = wait_for(script_done.Get(), "AddScriptToExecuteOnDocumentCreated");
-      !waited) {
-    return Failure{waited.error()};
-  }
+  const auto done = ScriptCompletion::make();
+  PELTO_RETURN_IF_ERROR(checked(
+      kCall, web_view->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), done.Get())));
+  PELTO_RETURN_IF_ERROR(wait_for(done, kCall));
+  return checked("Navigate", web_view->Navigate(to_wide(address).c_str()));
+}
 
-  result = web_view->Navigate(to_wide(address).c_str());
-  if (FAILED(result)) return webview2_error("Navigate", result);
-
+// From here on the window's size and focus go to the controller; then the page is shown.
+Result<std::unique_ptr<DisplayWebView::SubclassReference>> attach_to_window(
+    HWND window, const ComPtr<ICoreWebView2Controller>& controller) {
   auto subclass = std::make_unique<DisplayWebView::SubclassReference>(
       DisplayWebView::SubclassReference{controller});
   if (!SetWindowSubclass(window, follow_display_window, kSubclassId,
                          reinterpret_cast<DWORD_PTR>(subclass.get()))) {
     subclass.reset();
   }
-
   // A creation that fails from here on ends in the fatal report, whose box the window stays
   // under: it must not go on calling into the half-made web view meanwhile.
-  const auto give_up = [&](const char* call, HRESULT error) {
+  Result<Done> shown = checked("put_IsVisible", controller->put_IsVisible(TRUE));
+  if (shown) {
+    shown =
+        checked("MoveFocus", controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
+  }
+  if (!shown) {
     if (subclass) RemoveWindowSubclass(window, follow_display_window, kSubclassId);
-    return webview2_error(call, error);
-  };
-  result = controller->put_IsVisible(TRUE);
-  if (FAILED(result)) return give_up("put_IsVisible", result);
-  result = controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-  if (FAILED(result)) return give_up("MoveFocus", result);
+    return Failure{shown.error()};
+  }
+  return subclass;
+}
 
+}  // namespace
+
+Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::string& address,
+                                                        const std::string& script,
+                                                        const std::string& data_folder) {
+  // The window has normally entered the apartment already, which makes this a no-op.
+  enter_single_threaded_apartment();
+  PELTO_ASSIGN_OR_RETURN(const ComPtr<ICoreWebView2Environment> environment,
+                         create_environment(data_folder));
+  PELTO_ASSIGN_OR_RETURN(const ComPtr<ICoreWebView2Controller> controller,
+                         create_controller(window, environment));
+  ComPtr<ICoreWebView2> web_view;
+  PELTO_RETURN_IF_ERROR(checked("get_CoreWebView2", controller->get_CoreWebView2(&web_view)));
+  PELTO_RETURN_IF_ERROR(returned("get_CoreWebView2", web_view));
+  PELTO_RETURN_IF_ERROR(configure_settings(web_view));
+  PELTO_RETURN_IF_ERROR(fit_to_client_area(window, controller));
+  PELTO_RETURN_IF_ERROR(start_page(web_view, script, address));
+  PELTO_ASSIGN_OR_RETURN(std::unique_ptr<DisplayWebView::SubclassReference> subclass,
+                         attach_to_window(window, controller));
   return std::make_unique<DisplayWebView>(window, environment, controller, web_view,
                                           std::move(subclass));
 }

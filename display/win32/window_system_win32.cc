@@ -20,9 +20,7 @@ std::optional<MonitorInfo> Win32WindowSystem::describe_monitor(std::size_t posit
 
 Result<Done> Win32WindowSystem::create_display_window(const WindowSettings& settings,
                                                       std::optional<std::size_t>) {
-  Result<HWND> created = pelto::create_display_window(settings);
-  if (!created) return Failure{created.error()};
-  window_ = created.value();
+  PELTO_ASSIGN_OR_RETURN(window_, pelto::create_display_window(settings));
   return Done{};
 }
 
@@ -31,10 +29,8 @@ void Win32WindowSystem::hide_cursor() {
 }
 
 Result<Done> Win32WindowSystem::create_web_view(const WebViewSpec& spec, EngineFaults&) {
-  Result<std::unique_ptr<DisplayWebView>> created =
-      pelto::create_web_view(window_, spec.start_address, spec.watchdog_script, spec.data_folder);
-  if (!created) return Failure{created.error()};
-  web_view_ = std::move(created.value());
+  PELTO_ASSIGN_OR_RETURN(web_view_, pelto::create_web_view(window_, spec.start_address,
+                                                           spec.watchdog_script, spec.data_folder));
   return Done{};
 }
 
