@@ -5,7 +5,7 @@
 
 namespace pelto {
 
-void run_event_loop(HWND window, std::unique_ptr<DisplayWebView> web_view) {
+void run_event_loop(HWND window, std::unique_ptr<EngineRecovery> web_view) {
   int exit_code = 0;
   MSG message;
   for (;;) {

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 #include "common/win32/text_win32.h"
 #include "display/win32/apartment_win32.h"
 #include "display/win32/completion_handler.h"
+#include "display/win32/display_window_win32.h"
 #include "display/win32/environment_options.h"
 
 namespace pelto {
@@ -20,6 +22,13 @@ using Microsoft::WRL::ComPtr;
 
 constexpr wchar_t kTargetCompatibleBrowserVersion[] = L"119.0.2151.40";
 constexpr UINT_PTR kSubclassId = 1;
+
+// The runtime answers each call of the creation within a second when it is warm and within a few
+// seconds from cold (its files read from a slow disk, a virus scanner looking at each); a till
+// that is still starting up everything else may take ten. Half a minute is well beyond that and
+// still short for a screen that shows nothing meanwhile: the fatal report then names the call,
+// and the display's supervisor starts it again.
+constexpr std::chrono::seconds kCreationWaitBound{30};
 
 // The browser features that do not belong on a customer screen (the Office viewer, the PDF
 // viewer's extras, SmartScreen's checks of the till's own pages), and media that may start
@@ -72,19 +81,33 @@ Result<ComPtr<Interface>> query(const ComPtr<From>& from, const char* name) {
 
 // Blocks until the runtime has called the handler, dispatching every message of the thread,
 // the display window's included: the handlers run from this dispatching. The handler's error is
-// the call's.
+// the call's. A runtime that never answers fails the call at kCreationWaitBound; a close request
+// meanwhile ends the display as one in the event loop does, web view or not.
 template <typename Handler>
-Result<Done> wait_for(const ComPtr<Handler>& handler, const char* call) {
+Result<Done> wait_for(HWND window, const ComPtr<Handler>& handler, const char* call) {
+  const auto deadline = std::chrono::steady_clock::now() + kCreationWaitBound;
   while (!handler->done()) {
-    MSG message;
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) return Failure{std::string("WM_QUIT kom under väntan på ") + call};
-    if (got == -1) {
-      return Failure{std::string("GetMessageW misslyckades under väntan på ") + call + ": " +
-                     system_error_text(GetLastError())};
+    if (const LoopMode mode = window_loop_mode(window); mode.exit) {
+      notify_loop_ending(window);
+      end_process(mode.exit_code);
     }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      return Failure{std::string(call) + " svarade inte inom " +
+                     std::to_string(kCreationWaitBound.count()) + " s"};
+    }
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left.count()), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
+    MSG message;
+    while (!handler->done() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        return Failure{std::string("WM_QUIT kom under väntan på ") + call};
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+      if (window_loop_mode(window).exit) break;
+    }
   }
   return checked(call, handler->error());
 }
@@ -144,7 +167,8 @@ DisplayWebView::~DisplayWebView() {
 namespace {
 
 // The browser and its data: the runtime's environment for the data folder.
-Result<ComPtr<ICoreWebView2Environment>> create_environment(const std::string& data_folder) {
+Result<ComPtr<ICoreWebView2Environment>> create_environment(HWND window,
+                                                            const std::string& data_folder) {
   const ComPtr<ICoreWebView2EnvironmentOptions> options = make_environment_options(
       additional_browser_arguments(), user_interface_language(), kTargetCompatibleBrowserVersion);
   constexpr char kCall[] = "CreateCoreWebView2EnvironmentWithOptions";
@@ -152,7 +176,7 @@ Result<ComPtr<ICoreWebView2Environment>> create_environment(const std::string& d
   PELTO_RETURN_IF_ERROR(
       checked(kCall, CreateCoreWebView2EnvironmentWithOptions(nullptr, to_wide(data_folder).c_str(),
                                                               options.Get(), done.Get())));
-  PELTO_RETURN_IF_ERROR(wait_for(done, kCall));
+  PELTO_RETURN_IF_ERROR(wait_for(window, done, kCall));
   return returned(kCall, done->value());
 }
 
@@ -173,7 +197,7 @@ Result<ComPtr<ICoreWebView2Controller>> create_controller(
   const auto done = ControllerCompletion::make();
   PELTO_RETURN_IF_ERROR(checked(kCall, environment10->CreateCoreWebView2ControllerWithOptions(
                                            window, options.Get(), done.Get())));
-  PELTO_RETURN_IF_ERROR(wait_for(done, kCall));
+  PELTO_RETURN_IF_ERROR(wait_for(window, done, kCall));
   return returned(kCall, done->value());
 }
 
@@ -207,14 +231,14 @@ Result<Done> fit_to_client_area(HWND window, const ComPtr<ICoreWebView2Controlle
 }
 
 // The watchdog in every document, then the first navigation.
-Result<Done> start_page(const ComPtr<ICoreWebView2>& web_view, const std::string& script,
-                        const std::string& address) {
+Result<Done> start_page(HWND window, const ComPtr<ICoreWebView2>& web_view,
+                        const std::string& script, const std::string& address) {
   constexpr char kCall[] = "AddScriptToExecuteOnDocumentCreated";
   // In place before the first navigation, so that even the first document is watched.
   const auto done = ScriptCompletion::make();
   PELTO_RETURN_IF_ERROR(checked(
       kCall, web_view->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), done.Get())));
-  PELTO_RETURN_IF_ERROR(wait_for(done, kCall));
+  PELTO_RETURN_IF_ERROR(wait_for(window, done, kCall));
   return checked("Navigate", web_view->Navigate(to_wide(address).c_str()));
 }
 
@@ -228,8 +252,10 @@ Result<std::unique_ptr<DisplayWebView::SubclassReference>> attach_to_window(
     subclass.reset();
   }
   // A creation that fails from here on ends in the fatal report, whose box the window stays
-  // under: it must not go on calling into the half-made web view meanwhile.
-  Result<Done> shown = checked("put_IsVisible", controller->put_IsVisible(TRUE));
+  // under: it must not go on calling into the half-made web view meanwhile. The window may have
+  // changed size while the creation waited, before the subclass followed it: the bounds again.
+  Result<Done> shown = fit_to_client_area(window, controller);
+  if (shown) shown = checked("put_IsVisible", controller->put_IsVisible(TRUE));
   if (shown) {
     shown =
         checked("MoveFocus", controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
@@ -249,7 +275,7 @@ Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::
   // The window has normally entered the apartment already, which makes this a no-op.
   enter_single_threaded_apartment();
   PELTO_ASSIGN_OR_RETURN(const ComPtr<ICoreWebView2Environment> environment,
-                         create_environment(data_folder));
+                         create_environment(window, data_folder));
   PELTO_ASSIGN_OR_RETURN(const ComPtr<ICoreWebView2Controller> controller,
                          create_controller(window, environment));
   ComPtr<ICoreWebView2> web_view;
@@ -257,7 +283,7 @@ Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::
   PELTO_RETURN_IF_ERROR(returned("get_CoreWebView2", web_view));
   PELTO_RETURN_IF_ERROR(configure_settings(web_view));
   PELTO_RETURN_IF_ERROR(fit_to_client_area(window, controller));
-  PELTO_RETURN_IF_ERROR(start_page(web_view, script, address));
+  PELTO_RETURN_IF_ERROR(start_page(window, web_view, script, address));
   PELTO_ASSIGN_OR_RETURN(std::unique_ptr<DisplayWebView::SubclassReference> subclass,
                          attach_to_window(window, controller));
   return std::make_unique<DisplayWebView>(window, environment, controller, web_view,

@@ -28,14 +28,13 @@ void Win32WindowSystem::hide_cursor() {
   pelto::hide_cursor(window_);
 }
 
-Result<Done> Win32WindowSystem::create_web_view(const WebViewSpec& spec, EngineFaults&) {
-  PELTO_ASSIGN_OR_RETURN(web_view_, pelto::create_web_view(window_, spec.start_address,
-                                                           spec.watchdog_script, spec.data_folder));
-  return Done{};
+Result<Done> Win32WindowSystem::create_web_view(const WebViewSpec& spec, EngineFaults& faults) {
+  recovery_ = std::make_unique<EngineRecovery>(window_, spec, faults);
+  return recovery_->start();
 }
 
 void Win32WindowSystem::run_event_loop() {
-  pelto::run_event_loop(window_, std::move(web_view_));
+  pelto::run_event_loop(window_, std::move(recovery_));
 }
 
 }  // namespace pelto
