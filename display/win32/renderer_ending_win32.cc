@@ -43,7 +43,11 @@ Result<std::size_t> end_renderers(ICoreWebView2Environment* environment) {
     COREWEBVIEW2_PROCESS_KIND kind;
     INT32 id = 0;
     if (FAILED(process->get_Kind(&kind)) || kind != COREWEBVIEW2_PROCESS_KIND_RENDERER) continue;
-    if (FAILED(process->get_ProcessId(&id)) || id <= 0) continue;
+    // Never the display itself, whatever a list may say.
+    if (FAILED(process->get_ProcessId(&id)) || id <= 0 ||
+        static_cast<DWORD>(id) == GetCurrentProcessId()) {
+      continue;
+    }
     HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id));
     const bool terminated = handle != nullptr && TerminateProcess(handle, kEndedForHang);
     const DWORD error = GetLastError();

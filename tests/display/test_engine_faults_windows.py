@@ -177,7 +177,7 @@ def test_a_browser_that_ends_has_the_web_view_made_again_in_the_same_window_with
         engine.record.wait_for_call("add_ProcessFailed", after=2, what="the second new web view")
         # The newest web view is the one listened to.
         engine.command("process-failed render 0")
-        engine.record.wait_for_call("Navigate", after=2, what="the reload in the newest web view")
+        engine.record.wait_for_call("Navigate", after=3, what="the reload in the newest web view")
         assert wininfo(kit, "describe").returncode == 0
         close_and_wait(kit, process)
     assert process.returncode == 0
@@ -240,6 +240,23 @@ def test_a_new_web_view_that_cannot_be_made_is_tried_again_later_and_then_shows_
     assert_all_given_up(engine.record)
 
 
+def test_a_new_web_view_whose_creation_never_completes_is_tried_again(engine, kit):
+    with running(engine.start()) as process:
+        engine.record.wait_for_call("add_ProcessFailed", what="the end of the creation")
+        engine.command("fault hold:CreateCoreWebView2ControllerWithOptions")
+        engine.command("process-failed browser 0")
+        engine.record.wait_for_call("held", what="the new controller held back")
+        engine.command("fault none")
+        # The bound of the wait, then the next attempt after its delay.
+        engine.wait_for_line("webbvyn kunde inte skapas på nytt: "
+                             "CreateCoreWebView2ControllerWithOptions svarade inte inom 30 s - "
+                             "nytt försök om 2 s")
+        engine.record.wait_for_call("add_ProcessFailed", after=1, what="the new web view")
+        close_and_wait(kit, process)
+    assert process.returncode == 0
+    assert len(creations(engine.record)) == 3
+
+
 HANG_LINE = "sidan har inte svarat på 10 s - renderingsprocessen avslutas och sidan laddas om"
 
 
@@ -273,6 +290,36 @@ def test_a_page_that_stops_answering_has_its_renderer_ended_and_is_loaded_again(
     assert engine.lines() == [HANG_LINE]
     assert engine.record.count("CreateCoreWebView2EnvironmentWithOptions") == 1
     assert_all_given_up(engine.record)
+
+
+def test_a_renderer_the_runtime_finds_unresponsive_is_ended_at_once(engine, kit):
+    # The runtime tells of it only when someone uses the page; when it does, the display need
+    # not wait for its own deadline.
+    with running(engine.start()) as process:
+        engine.record.wait_for_call("add_ProcessFailed", what="the end of the creation")
+        engine.command("process-failed unresponsive")
+        reported = engine.raised("unresponsive")
+        ended = engine.record.wait_for_call("process ended", what="the renderer ended")
+        engine.record.wait_for_call("Navigate", after=1, what="the page loaded again")
+        close_and_wait(kit, process)
+    assert process.returncode == 0
+    assert ended["kind"] == "renderer" and ended["ms"] > reported["ms"]
+    assert engine.lines() == [HANG_LINE]
+
+
+def test_a_busy_page_that_answers_within_the_deadline_is_left_alone(engine, kit):
+    # Each answer takes longer than the probe's interval, and less than its deadline.
+    with running(engine.start()) as process:
+        engine.wait_for_answer("a first answer of the page")
+        engine.command("slow 6000")
+        slow_from = engine.record.count("ExecuteScript")
+        for _ in range(3):
+            engine.wait_for_answer("a slow answer")
+        close_and_wait(kit, process)
+    assert process.returncode == 0
+    assert engine.record.count("ExecuteScript") > slow_from + 1
+    assert engine.record.count("GetProcessInfos") == 0
+    assert engine.lines() == []
 
 
 def test_a_hung_renderer_that_cannot_be_ended_has_the_web_view_made_again(engine, kit):
@@ -310,13 +357,28 @@ def test_a_creation_call_that_never_completes_ends_in_the_fatal_report_naming_it
     assert names[-2:] == ["held", "unloaded"], names
 
 
-@pytest.mark.parametrize("call", [HELD[0], HELD[2]])
-def test_a_close_request_while_creation_waits_ends_the_display_as_in_the_loop(engine, kit, call):
-    with running(engine.start(PELTO_WEBVIEW2_FAULT=f"hold:{call}")) as process:
+CLOSED_WHILE_WAITING = [
+    # (fault at the start, commands once the first web view is there, its fault lines)
+    (f"hold:{HELD[0]}", [], []),
+    (f"hold:{HELD[2]}", [], []),
+    ("", [f"fault hold:{HELD[1]}", "process-failed browser 0"],
+     ["webbläsarprocessen avslutades (exit code: 0, terminated) - webbvyn skapas på nytt om 1 s"]),
+]
+
+
+@pytest.mark.parametrize("fault, commands, lines", CLOSED_WHILE_WAITING,
+                         ids=["the environment", "the script", "a new web view's controller"])
+def test_a_close_request_while_creation_waits_ends_the_display_as_in_the_loop(
+        engine, kit, fault, commands, lines):
+    with running(engine.start(PELTO_WEBVIEW2_FAULT=fault)) as process:
+        if commands:
+            engine.record.wait_for_call("add_ProcessFailed", what="the end of the creation")
+        for command in commands:
+            engine.command(command)
         engine.record.wait_for_call("held")
         assert wininfo(kit, "post-close").returncode == 0
         stdout, stderr = process.communicate(timeout=PATIENCE)
     assert process.returncode == 0, stderr
-    assert stderr.decode() == ""
-    assert engine.display.log_text() is None
-    assert "put_IsVisible" not in engine.record.names()
+    assert engine.lines() == lines
+    assert "kunde inte skapa webbvyn" not in stderr.decode()
+    assert engine.record.count("put_IsVisible") == (1 if commands else 0)

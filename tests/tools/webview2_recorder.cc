@@ -37,6 +37,7 @@
 //                     unknown)
 //   hang              the page stops running script: ExecuteScript completes no more until the
 //                     renderer ends
+//   slow MS           the page is busy: ExecuteScript completes MS milliseconds after the call
 //   fault KIND:NAME   from now on the fault of PELTO_WEBVIEW2_FAULT is this one ("fault none": no
 //                     fault)
 // The environment's process list (GetProcessInfos) holds a renderer and a GPU process, real
@@ -553,11 +554,39 @@ HRESULT STDMETHODCALLTYPE remove_process_failed(Object* self, std::int64_t token
 bool page_hung = false;
 std::vector<void*> unanswered;
 
+// Set by the "slow" command: how long the page takes to answer a question.
+DWORD answer_delay_ms = 0;
+
+// `work` from the thread's message dispatching, `ms` milliseconds from now.
+void later_by(DWORD ms, std::function<void()> work) {
+  using Delayed = std::pair<DWORD, std::function<void()>>;
+  const auto wait = [](void* parameter) -> DWORD {
+    auto* delayed = static_cast<Delayed*>(parameter);
+    Sleep(delayed->first);
+    later(std::move(delayed->second));
+    delete delayed;
+    return 0;
+  };
+  if (HANDLE thread =
+          CreateThread(nullptr, 0, wait, new Delayed(ms, std::move(work)), 0, nullptr)) {
+    CloseHandle(thread);
+  }
+}
+
 HRESULT STDMETHODCALLTYPE execute_script(Object*, const wchar_t* script, void* handler) {
   if (called("ExecuteScript", {{"script", utf8(script)}, {"hung", page_hung}})) return E_FAIL;
   if (page_hung) {
     call_slot<ULONG>(handler, 1);
     unanswered.push_back(handler);
+    return S_OK;
+  }
+  if (answer_delay_ms > 0) {
+    call_slot<ULONG>(handler, 1);
+    later_by(answer_delay_ms, [handler] {
+      record({{"call", "completed"}, {"what", "ExecuteScript"}, {"error", S_OK}});
+      call_slot<HRESULT>(handler, 3, S_OK, L"1");
+      call_slot<ULONG>(handler, 2);
+    });
     return S_OK;
   }
   complete(handler, "ExecuteScript", nullptr, L"1");
@@ -775,6 +804,8 @@ void carry_out(const std::string& line) {
   const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
   if (word == "hang") {
     page_hung = true;
+  } else if (word == "slow") {
+    answer_delay_ms = static_cast<DWORD>(std::atoi(rest.c_str()));
   } else if (word == "fault") {
     wanted_fault() = rest == "none" ? std::string() : rest;
   } else if (word == "process-failed") {
