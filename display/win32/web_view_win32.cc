@@ -27,7 +27,8 @@ constexpr UINT_PTR kSubclassId = 1;
 // seconds from cold (its files read from a slow disk, a virus scanner looking at each); a till
 // that is still starting up everything else may take ten. Half a minute is well beyond that and
 // still short for a screen that shows nothing meanwhile: the fatal report then names the call,
-// and the display's supervisor starts it again.
+// and a supervising host starts the display again. A new web view after the browser has gone
+// waits as long, then is tried again later.
 constexpr std::chrono::seconds kCreationWaitBound{30};
 
 // The browser features that do not belong on a customer screen (the Office viewer, the PDF
