@@ -54,8 +54,10 @@ Result<HostLog> open_host_log(const std::string& entry_name) {
   if (!checked) return Failure{checked.error()};
   const LogPaths& paths = checked.value();
   // A folder that cannot be made, a size that cannot be read and a rename that fails are all
-  // left for the open to report if they matter: a large log is still appended to.
-  create_folders(paths.folder);
+  // left for the open to report if they matter: a large log is still appended to. The folders
+  // are not writable by others whatever the umask: the machine-wide data folder holds what the
+  // service host starts.
+  (void)create_folders(paths.folder, 0755);
   if (std::optional<std::uint64_t> size = file_size(paths.file); size && needs_rotation(*size)) {
     (void)rename_replacing(paths.file, paths.previous);
   }

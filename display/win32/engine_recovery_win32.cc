@@ -170,8 +170,8 @@ Result<Done> EngineRecovery::create() {
     listener_->stop();
     listener_.Reset();
   }
-  // Every handler that keeps a hostile page in its place goes on each new web view, the first
-  // and every one made after the browser has gone: their one set-up is called here.
+  // The answers to a page's requests (contain_page) came with the creation, on this web view as
+  // on the first.
   faults_.web_view_created(now());
   probe_.restart(now());
   question_.Reset();

@@ -4,8 +4,6 @@
 #include <objbase.h>
 
 #include <chrono>
-#include <cstdint>
-#include <cstdio>
 
 #include "common/system.h"
 #include "common/win32/text_win32.h"
@@ -13,6 +11,8 @@
 #include "display/win32/completion_handler.h"
 #include "display/win32/display_window_win32.h"
 #include "display/win32/environment_options.h"
+#include "display/win32/page_containment_win32.h"
+#include "display/win32/webview2_call.h"
 
 namespace pelto {
 
@@ -47,37 +47,6 @@ std::wstring user_interface_language() {
     return std::wstring();
   }
   return name;
-}
-
-// "WebView2 error: 0x80070002 File not found. (CreateCoreWebView2EnvironmentWithOptions)": the
-// code and the system's text for it, then the call, so that a technician knows where it failed.
-Failure webview2_error(const char* call, HRESULT result) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-  return Failure{std::string("WebView2 error: ") + code + " " +
-                 system_message(static_cast<std::uint32_t>(result)) + " (" + call + ")"};
-}
-
-// The one check of every call's HRESULT.
-Result<Done> checked(const char* call, HRESULT result) {
-  if (FAILED(result)) return webview2_error(call, result);
-  return Done{};
-}
-
-// An object that a call returned, or the failure that it returned none.
-template <typename Interface>
-Result<ComPtr<Interface>> returned(const char* call, ComPtr<Interface> object) {
-  if (!object) return Failure{std::string(call) + " lämnade inget objekt"};
-  return object;
-}
-
-template <typename Interface, typename From>
-Result<ComPtr<Interface>> query(const ComPtr<From>& from, const char* name) {
-  ComPtr<Interface> to;
-  PELTO_RETURN_IF_ERROR(
-      checked(name, from->QueryInterface(interface_id<Interface>(),
-                                         reinterpret_cast<void**>(to.GetAddressOf()))));
-  return to;
 }
 
 // Blocks until the runtime has called the handler, dispatching every message of the thread,
@@ -186,7 +155,7 @@ Result<ComPtr<ICoreWebView2Controller>> create_controller(
     HWND window, const ComPtr<ICoreWebView2Environment>& environment) {
   PELTO_ASSIGN_OR_RETURN(
       const ComPtr<ICoreWebView2Environment10> environment10,
-      query<ICoreWebView2Environment10>(environment, "ICoreWebView2Environment10"));
+      queried<ICoreWebView2Environment10>(environment, "ICoreWebView2Environment10"));
   ComPtr<ICoreWebView2ControllerOptions> options;
   PELTO_RETURN_IF_ERROR(checked("CreateCoreWebView2ControllerOptions",
                                 environment10->CreateCoreWebView2ControllerOptions(&options)));
@@ -215,11 +184,11 @@ Result<Done> configure_settings(const ComPtr<ICoreWebView2>& web_view) {
       checked("put_IsZoomControlEnabled", settings->put_IsZoomControlEnabled(FALSE)));
   PELTO_RETURN_IF_ERROR(checked("put_AreDevToolsEnabled", settings->put_AreDevToolsEnabled(FALSE)));
   PELTO_ASSIGN_OR_RETURN(const ComPtr<ICoreWebView2Settings5> settings5,
-                         query<ICoreWebView2Settings5>(settings, "ICoreWebView2Settings5"));
+                         queried<ICoreWebView2Settings5>(settings, "ICoreWebView2Settings5"));
   PELTO_RETURN_IF_ERROR(
       checked("put_IsPinchZoomEnabled", settings5->put_IsPinchZoomEnabled(FALSE)));
   PELTO_ASSIGN_OR_RETURN(const ComPtr<ICoreWebView2Settings6> settings6,
-                         query<ICoreWebView2Settings6>(settings, "ICoreWebView2Settings6"));
+                         queried<ICoreWebView2Settings6>(settings, "ICoreWebView2Settings6"));
   return checked("put_IsSwipeNavigationEnabled", settings6->put_IsSwipeNavigationEnabled(FALSE));
 }
 
@@ -283,6 +252,9 @@ Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::
   PELTO_RETURN_IF_ERROR(checked("get_CoreWebView2", controller->get_CoreWebView2(&web_view)));
   PELTO_RETURN_IF_ERROR(returned("get_CoreWebView2", web_view));
   PELTO_RETURN_IF_ERROR(configure_settings(web_view));
+  // Nothing a page asks for may appear over the customer screen, in this web view or in one made
+  // again after the browser has gone.
+  PELTO_RETURN_IF_ERROR(contain_page(controller, web_view));
   PELTO_RETURN_IF_ERROR(fit_to_client_area(window, controller));
   PELTO_RETURN_IF_ERROR(start_page(window, web_view, script, address));
   PELTO_ASSIGN_OR_RETURN(std::unique_ptr<DisplayWebView::SubclassReference> subclass,

@@ -5,7 +5,7 @@ makes on the display's window."""
 import contextlib
 import json
 
-from conftest import end_by_force
+from display_testing import end_by_force
 from pelto_testing import PATIENCE, wait_for
 
 # The fatal report's hint for every failure to create the web view.
