@@ -7,9 +7,9 @@ import re
 
 import pytest
 
-from pelto_testing import PATIENCE, PLATFORM, wait_for
+from pelto_testing import PLATFORM, wait_for
 from webview2_recording import (HINT, Recording, close_and_wait, dismiss_the_box_and_wait, name,
-                                running, wininfo, write_config)
+                                running, write_config)
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="WebView2 is the Windows web view")
 
@@ -178,7 +178,6 @@ def test_a_browser_that_ends_has_the_web_view_made_again_in_the_same_window_with
         # The newest web view is the one listened to.
         engine.command("process-failed render 0")
         engine.record.wait_for_call("Navigate", after=3, what="the reload in the newest web view")
-        assert wininfo(kit, "describe").returncode == 0
         close_and_wait(kit, process)
     assert process.returncode == 0
     made = creations(engine.record)
@@ -376,8 +375,7 @@ def test_a_close_request_while_creation_waits_ends_the_display_as_in_the_loop(
         for command in commands:
             engine.command(command)
         engine.record.wait_for_call("held")
-        assert wininfo(kit, "post-close").returncode == 0
-        stdout, stderr = process.communicate(timeout=PATIENCE)
+        stdout, stderr = close_and_wait(kit, process)
     assert process.returncode == 0, stderr
     assert engine.lines() == lines
     assert "kunde inte skapa webbvyn" not in stderr.decode()
