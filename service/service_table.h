@@ -10,6 +10,9 @@
 
 namespace pelto {
 
+// The variable that tells a child which entry it runs for.
+inline constexpr const char* kServiceVariable = "PELTO_SERVICE";
+
 struct LaunchSpec {
   std::string entry_name;
   std::string program;
