@@ -91,7 +91,12 @@ class SpawnSetup {
 
 }  // namespace
 
-Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog& log) {
+// The lifetime needs nothing here: a service runs under systemd, whose unit's control group
+// holds the host and every program it started, wherever their sessions are. When the host dies
+// the unit stops, and with KillMode=mixed what is left of the group gets SIGKILL; console mode
+// has no such group, so its program goes on running.
+Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog& log,
+                                           ChildLifetime) {
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&setup.actions, log.native(), 1);

@@ -289,18 +289,41 @@ def batch_file(services, name, lines):
     return services.kit.native_path(path)
 
 
-def test_a_stop_ends_the_programs_the_child_started(services):
-    # A batch file's cmd.exe waits for the till server it starts, as a wrapper does.
-    native_pidfile, pidfile = services.pidfile("server")
+def start_wrapped_server(services, tag):
+    """Starts a service whose batch file's cmd.exe waits for the till server it starts, as a
+    wrapper does; returns the service, the server's pidfile and the server's process id."""
+    native_pidfile, pidfile = services.pidfile(tag)
     testchild = services.kit.native_path(services.kit.program("pelto-testchild"))
-    wrapper = batch_file(services, "wrapper.bat", [f'@"{testchild}" pidfile "{native_pidfile}" sleep 600'])
-    service = services.register("tree", {"exe": wrapper})
+    wrapper = batch_file(services, f"{tag}.bat", [f'@"{testchild}" pidfile "{native_pidfile}" sleep 600'])
+    service = services.register(tag, {"exe": wrapper})
     service.start()
-    server_pid = wait_for_pid(pidfile)
+    return service, pidfile, wait_for_pid(pidfile)
+
+
+def test_a_stop_ends_the_programs_the_child_started(services):
+    service, _, server_pid = start_wrapped_server(services, "tree")
     service.stop()
     service.wait_for_state(STOPPED)
     assert service.messages()[-1] == "stoppad"
     wait_for(lambda: not services.alive(server_pid), what="the wrapped program to end")
+
+
+def test_a_host_that_dies_takes_its_program_tree_with_it(services):
+    # Killed from outside, as a crash, Task Manager or the manager's kill at shutdown ends it: the
+    # batch file's cmd.exe and the till server it waits for end too, and nothing runs unwatched.
+    service, pidfile, server_pid = start_wrapped_server(services, "dies")
+    host_pid = service.status()["pid"]
+    services.kit.run("pelto-testchild", ["kill", str(host_pid)])
+    wait_for(lambda: not services.alive(host_pid), what="the host to end")
+    wait_for(lambda: not services.alive(server_pid), what="the program to end with its host")
+    assert "stoppad" not in service.messages()
+    # A new start begins clean: one new host and one new program (Wine's manager still shows
+    # the dead host as running, and takes the start all the same).
+    pidfile.unlink()
+    service.start()
+    new_server = wait_for_pid(pidfile)
+    assert service.status()["pid"] != host_pid
+    assert new_server != server_pid and services.alive(new_server)
 
 
 def test_what_a_child_left_behind_when_it_ended_by_itself_stays(services):
