@@ -1,8 +1,9 @@
 // What the display's start-up needs from the system it runs on, apart from the window and the
-// web view (WindowSystem, window_steps.h): the platform library implements it (win32/, qt/), the
+// web view (WindowSystem, window_system.h): the platform library implements it (win32/, qt/), the
 // unit tests drive run_display with a fake.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include "display/load_display_config.h"
@@ -34,6 +35,8 @@ class DisplaySystem : public DiagnosticStreams {
   // Shows the error box (caption "PELTO") and waits until it is dismissed; without a desktop to
   // show it on, returns at once.
   virtual void show_error_box(const std::string& text) = 0;
+  // The time in the machine's time zone, for the lines of the engine's faults.
+  virtual std::tm local_time() = 0;
   // Ends the process at once, standard output flushed first; no clean-up of the program runs.
   [[noreturn]] virtual void end_process(int code) = 0;
 };

@@ -46,6 +46,10 @@ void NativeDisplaySystem::append_to_file(const std::string& path, const std::str
   close_file(file.value());
 }
 
+std::tm NativeDisplaySystem::local_time() {
+  return local_time_now();
+}
+
 void NativeDisplaySystem::end_process(int code) {
   pelto::end_process(code);
 }

@@ -16,6 +16,7 @@ class NativeDisplaySystem : public DisplaySystem {
   UserFolderFacts user_folder_facts() override;
   void create_folders(const std::string& path) override;
   void append_to_file(const std::string& path, const std::string& text) override;
+  std::tm local_time() override;
   [[noreturn]] void end_process(int code) override;
 
  protected:

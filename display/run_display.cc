@@ -1,12 +1,15 @@
 #include "display/run_display.h"
 
-#include "display/config_option.h"
+#include "display/engine_fault_log.h"
+#include "display/engine_faults.h"
 #include "display/fatal_report.h"
+#include "display/find_config_option.h"
 #include "display/load_display_config.h"
 #include "display/page_address.h"
 #include "display/user_data_folder.h"
 #include "display/watchdog_script.h"
 #include "display/web_view_setup.h"
+#include "display/window_steps.h"
 
 namespace pelto {
 
@@ -25,8 +28,11 @@ int run_display(const std::vector<std::string>& arguments, DisplaySystem& system
   const UserFolderFacts facts = system.user_folder_facts();
   const WebViewSpec web_view{
       web_view_data_folder(user_data_folder(facts), loaded->name, facts.style), kStartDocument,
-      build_watchdog_script(loaded->config.retrySeconds, address)};
-  Result<Done> viewed = windows->create_web_view(web_view);
+      build_watchdog_script(loaded->config.retrySeconds, address), address};
+  // Both live until the process ends: the event loop never returns.
+  DisplayEngineFaultLog fault_log(system);
+  EngineFaults faults(loaded->config.retrySeconds, fault_log);
+  Result<Done> viewed = windows->create_web_view(web_view, faults);
   if (!viewed) report_fatal(web_view_failure_message(viewed.error()), system);
   windows->run_event_loop();
   return 0;  // not reached: the loop ends the process

@@ -49,6 +49,16 @@ class FakeDisplaySystem final : public DisplaySystem {
     steps.push_back("append: " + path + ": " + text);
   }
   void show_error_box(const std::string& text) override { steps.push_back("box: " + text); }
+  std::tm local_time() override {
+    std::tm time{};
+    time.tm_year = 2026 - 1900;
+    time.tm_mon = 11;
+    time.tm_mday = 20;
+    time.tm_hour = 17;
+    time.tm_min = 50;
+    time.tm_sec = 1;
+    return time;
+  }
   void end_process(int code) override {
     steps.push_back("exit: " + std::to_string(code));
     throw ProcessEnded{code};
@@ -154,26 +164,34 @@ class FakeWindowSystem final : public WindowSystem {
 
   std::size_t list_monitors() override { return 0; }
   std::optional<MonitorInfo> describe_monitor(std::size_t) override { return std::nullopt; }
-  Result<Done> create_display_window(const WindowSettings&, std::optional<std::size_t>) override {
+  Result<Done> create_display_window(const WindowSettings&) override {
     steps_.push_back("window");
     return Done{};
   }
   void hide_cursor() override { steps_.push_back("hide cursor"); }
-  Result<Done> create_web_view(const WebViewSpec& spec) override {
-    steps_.push_back("web view: " + spec.data_folder + " " + spec.start_address);
+  Result<Done> create_web_view(const WebViewSpec& spec, EngineFaults& faults) override {
+    steps_.push_back("web view: " + spec.data_folder + " " + spec.start_address + " then " +
+                     spec.page_address);
     script = spec.watchdog_script;
+    faults_ = &faults;
     if (!web_view_error.empty()) return Failure{web_view_error};
     return Done{};
   }
   void run_event_loop() override {
     steps_.push_back("loop");
+    if (renderer_dies) {
+      const EngineResponse response = faults_->report(EngineFault::renderer_ended, "killed", {});
+      steps_.push_back("reload after " + std::to_string(response.delay.count()) + " ms");
+    }
     throw ProcessEnded{0};
   }
 
   std::string script;
+  bool renderer_dies = false;
 
  private:
   std::vector<std::string>& steps_;
+  EngineFaults* faults_ = nullptr;
 };
 
 TEST(RunDisplay, TheWebViewComesAfterTheWindowAndBeforeTheLoop) {
@@ -197,7 +215,7 @@ TEST(RunDisplay, TheWebViewComesAfterTheWindowAndBeforeTheLoop) {
         "out: skärm: ingen hittad - fönstret hamnar där systemet vill\n",
         "window",
         "hide cursor",
-        "web view: " + folder + " data:text/html,"};
+        "web view: " + folder + " data:text/html, then http://127.0.0.1:8090/customer"};
     if (fails) {
       for (const std::string& step : fatal_steps(message)) expected.push_back(step);
     } else {
@@ -207,6 +225,24 @@ TEST(RunDisplay, TheWebViewComesAfterTheWindowAndBeforeTheLoop) {
     // A delay of 0 counts as one second; the start document goes on to the page address.
     EXPECT_EQ(windows.script, build_watchdog_script(1, "http://127.0.0.1:8090/customer"));
   }
+}
+
+TEST(RunDisplay, AnEngineFaultInTheLoopIsToldOnStandardErrorAndInTheLogWithItsTime) {
+  FakeDisplaySystem system;
+  system.files["D:\\kassor\\kassa2.json"] = R"({"retrySeconds": 5})";
+  FakeWindowSystem windows(system.steps);
+  windows.renderer_dies = true;
+  try {
+    run_display({"pelto-display.exe", "--config", "D:\\kassor\\kassa2.json"}, system, &windows);
+  } catch (const ProcessEnded&) {
+  }
+  const std::string line =
+      "pelto display: 2026-12-20 17:50:01 sidans renderingsprocess avslutades (killed) - sidan "
+      "laddas om om 5 s\n";
+  const std::vector<std::string> tail(system.steps.end() - 5, system.steps.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "loop", "err: " + line, "mkdir: C:\\Users\\k\\AppData\\Local\\PELTO",
+                      "append: " + kLog + ": " + line, "reload after 5000 ms"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ struct WebViewSpec {
   std::string data_folder;    // the web view data folder: browser data, cache and storage
   std::string start_address;  // loaded first: the start document, which goes to the page address
   std::string watchdog_script;
+  std::string page_address;  // loaded again after the engine's own faults
 };
 
 // The user data folder, then "webview", then the configuration name: per configuration name, so

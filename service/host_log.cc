@@ -1,6 +1,7 @@
 #include "service/host_log.h"
 
 #include "common/path.h"
+#include "common/time_stamp.h"
 #include "common/utf8.h"
 #include "service/entry_name.h"
 #include "service/folders.h"
@@ -40,12 +41,10 @@ Result<LogPaths> checked_log_paths(const std::string& data_folder, const std::st
 }
 
 std::string format_log_line(const std::tm& local_time, std::string_view message) {
-  char stamp[32];
-  size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local_time);
   std::string line;
   line.reserve(message.size() + 40);
   line += "[pelto-service ";
-  line.append(stamp, n);
+  line += time_stamp(local_time);
   line += "] ";
   line += message;
   line += '\n';

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/restart_delay.h"
 #include "common/result.h"
 #include "service/host_log.h"
 #include "service/service_table.h"
@@ -20,22 +21,6 @@ using StopFlag = std::atomic<bool>;
 
 inline constexpr std::chrono::milliseconds kPollInterval{300};
 inline constexpr std::chrono::milliseconds kDelayStep{200};
-inline constexpr std::chrono::seconds kLongRun{60};
-
-// The restart delay: 1 s at first and after a run of more than a minute, else doubled, with the
-// previous delay counted as at most 30 s (1, 2, 4, 8, 16, 32, 60, 60, ...).
-class RestartDelay {
- public:
-  // The delay to wait now, for an attempt that lasted `ran`.
-  std::chrono::seconds use(std::chrono::steady_clock::duration ran) {
-    std::chrono::seconds now = ran > kLongRun ? std::chrono::seconds(1) : next_;
-    next_ = 2 * std::min(now, std::chrono::seconds(30));
-    return now;
-  }
-
- private:
-  std::chrono::seconds next_{1};
-};
 
 class Clock {
  public:

@@ -1,11 +1,11 @@
-#include "display/qt/qt_display_system.h"
+#include "display/qt/display_system_qt.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
 
 #include "common/system.h"
-#include "display/qt/qt_toolkit.h"
+#include "display/qt/toolkit_qt.h"
 
 namespace pelto {
 

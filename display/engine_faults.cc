@@ -1,0 +1,74 @@
+#include "display/engine_faults.h"
+
+#include <algorithm>
+
+#include "display/page_probe.h"
+#include "display/watchdog_script.h"
+
+namespace pelto {
+
+namespace {
+
+std::string seconds_text(std::chrono::seconds seconds) {
+  return std::to_string(seconds.count()) + " s";
+}
+
+std::string with_detail(const std::string& what, const std::string& detail) {
+  return detail.empty() ? what : what + " (" + detail + ")";
+}
+
+}  // namespace
+
+EngineFaults::EngineFaults(std::uint64_t retry_seconds, EngineFaultLog& log)
+    : reload_delay_(retry_seconds == 0 ? 1 : std::min(retry_seconds, kLongestRetrySeconds)),
+      log_(log) {}
+
+void EngineFaults::web_view_created(std::chrono::steady_clock::time_point now) {
+  created_ = now;
+  ending_hung_renderer_ = false;
+}
+
+EngineResponse EngineFaults::report(EngineFault fault, const std::string& detail,
+                                    std::chrono::steady_clock::time_point now) {
+  const auto reload = [this](const std::string& what) {
+    log_.write(what + " - sidan laddas om om " + seconds_text(reload_delay_));
+    return EngineResponse{EngineAction::reload_page, reload_delay_};
+  };
+  const auto recreate = [&](const std::string& what, const std::string& then) {
+    const std::chrono::seconds delay = recreation_delay_.use(now - created_);
+    log_.write(what + " - " + then + " om " + seconds_text(delay));
+    return EngineResponse{EngineAction::recreate_web_view, delay};
+  };
+  switch (fault) {
+    case EngineFault::renderer_ended:
+      if (ending_hung_renderer_) {
+        // The end that the display asked for, told when it was asked: the page comes back now.
+        ending_hung_renderer_ = false;
+        return EngineResponse{EngineAction::reload_page, std::chrono::milliseconds(0)};
+      }
+      return reload(with_detail("sidans renderingsprocess avslutades", detail));
+    case EngineFault::frame_renderer_ended:
+      return reload(with_detail("en ram i sidan förlorade sin renderingsprocess", detail));
+    case EngineFault::page_unresponsive:
+      ending_hung_renderer_ = true;
+      log_.write("sidan har inte svarat på " + seconds_text(kProbeDeadline) +
+                 " - renderingsprocessen avslutas och sidan laddas om");
+      return EngineResponse{EngineAction::end_renderer, std::chrono::milliseconds(0)};
+    case EngineFault::renderer_not_ended:
+      ending_hung_renderer_ = false;
+      return recreate(with_detail("renderingsprocessen kunde inte avslutas", detail),
+                      "webbvyn skapas på nytt");
+    case EngineFault::browser_ended:
+      return recreate(with_detail("webbläsarprocessen avslutades", detail),
+                      "webbvyn skapas på nytt");
+    case EngineFault::recreation_failed:
+      return recreate("webbvyn kunde inte skapas på nytt: " + detail, "nytt försök");
+    case EngineFault::helper_ended:
+      log_.write(with_detail("en av motorns hjälpprocesser avslutades", detail) +
+                 " - motorn startar den på nytt själv");
+      return EngineResponse{};
+  }
+  return EngineResponse{};
+}
+
+}  // namespace pelto

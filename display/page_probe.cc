@@ -1,0 +1,27 @@
+#include "display/page_probe.h"
+
+namespace pelto {
+
+ProbeStep PageProbe::tick(TimePoint now) {
+  if (asked_) {
+    if (now - *asked_ < kProbeDeadline) return ProbeStep::none;
+    asked_.reset();
+    last_asked_ = now;
+    return ProbeStep::hung;
+  }
+  if (last_asked_ && now - *last_asked_ < kProbeInterval) return ProbeStep::none;
+  asked_ = now;
+  last_asked_ = now;
+  return ProbeStep::ask;
+}
+
+void PageProbe::answered() {
+  asked_.reset();
+}
+
+void PageProbe::restart(TimePoint now) {
+  asked_.reset();
+  last_asked_ = now;
+}
+
+}  // namespace pelto
