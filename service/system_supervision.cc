@@ -38,13 +38,16 @@ Result<Done> supervise(const std::string& entry_name, const StopFlag* stop) {
   SystemClock clock;
   SystemLauncher launcher(
       log.value(), stop != nullptr ? ChildLifetime::ends_with_host : ChildLifetime::outlives_host);
-  // The host's own PELTO_SERVICE says whether a host of this very entry started it.
-  const std::optional<std::string> started_by = environment_variable(kServiceVariable);
+  // The host's own environment says whether a host of this very entry runs above it.
+  const HostAncestry ancestry{environment_variable(kServiceVariable),
+                              environment_variable(kHostsVariable)};
   const Resolver resolve = [&](const std::string& name) -> Result<LaunchSpec> {
-    if (std::optional<std::string> fault = self_start_fault(name, started_by)) {
+    if (std::optional<std::string> fault = self_start_fault(name, ancestry)) {
       return Failure{*fault};
     }
-    return resolve_entry(name);
+    Result<LaunchSpec> spec = resolve_entry(name);
+    if (spec) spec->extra_environment.emplace_back(kHostsVariable, hosts_for_child(name, ancestry));
+    return spec;
   };
   supervise_with(entry_name, log.value(), resolve, launcher, clock, stop);
   return Done{};

@@ -222,7 +222,9 @@ Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog
   startup.StartupInfo.hStdError = error.get();
   startup.lpAttributeList = have_list ? attributes : nullptr;
 
-  std::wstring environment = environment_block({spec.extra_environment, kNoSearchInWorkingFolder});
+  std::vector<std::pair<std::string, std::string>> variables = spec.extra_environment;
+  variables.push_back(kNoSearchInWorkingFolder);
+  std::wstring environment = environment_block(variables);
   std::wstring working_folder = to_wide(spec.working_folder);
   // No console window, and not the host's console: Ctrl+C or closing the console ends only the
   // host.
