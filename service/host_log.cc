@@ -72,8 +72,10 @@ Result<HostLog> open_host_log(const std::string& entry_name) {
   if (!checked) return Failure{checked.error()};
   const LogPaths& paths = checked.value();
   // A folder that cannot be made, a size that cannot be read and a rename that fails are all
-  // left for the open to report if they matter: a large log is still appended to.
-  create_folders(paths.folder);
+  // left for the open to report if they matter: a large log is still appended to. The folders
+  // are not writable by others whatever the umask: the machine-wide data folder holds what the
+  // service host starts.
+  (void)create_folders(paths.folder, 0755);
   move_aside_if_large(paths);
   Result<NativeFile> file = open_for_appending(paths.file);
   if (!file) return Failure{paths.file + ": " + file.error()};

@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "common/system.h"
 #include "display/qt/toolkit_qt.h"
 
 namespace pelto {
@@ -18,12 +17,6 @@ void QtDisplaySystem::show_error_box(const std::string& text) {
   // A path that happens to look like markup must still be shown as it is.
   box.setTextFormat(Qt::PlainText);
   box.exec();
-}
-
-std::string QtDisplaySystem::temporary_folder() {
-  const std::optional<std::string> folder = environment_variable("TMPDIR");
-  if (folder && !folder->empty()) return *folder;
-  return "/tmp";
 }
 
 }  // namespace pelto

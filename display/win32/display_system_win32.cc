@@ -33,20 +33,4 @@ void Win32DisplaySystem::show_error_box(const std::string& text) {
   MessageBoxW(nullptr, to_wide(text).c_str(), L"PELTO", MB_OK | MB_ICONERROR);
 }
 
-std::string Win32DisplaySystem::temporary_folder() {
-  // GetTempPath2W is the newer call (Windows 11, later updates of 10); older systems have only
-  // GetTempPathW.
-  using GetTempPathCall = DWORD(WINAPI*)(DWORD, LPWSTR);
-  GetTempPathCall get_temp_path = GetTempPathW;
-  if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
-    if (FARPROC newer = GetProcAddress(kernel, "GetTempPath2W")) {
-      get_temp_path = reinterpret_cast<GetTempPathCall>(reinterpret_cast<void*>(newer));
-    }
-  }
-  wchar_t buffer[MAX_PATH + 2];
-  DWORD n = get_temp_path(MAX_PATH + 1, buffer);
-  if (n == 0 || n > MAX_PATH + 1) return ".";
-  return to_utf8(std::wstring_view(buffer, n));
-}
-
 }  // namespace pelto

@@ -8,9 +8,6 @@ namespace pelto {
 class Win32DisplaySystem final : public NativeDisplaySystem {
  public:
   void show_error_box(const std::string& text) override;
-
- protected:
-  std::string temporary_folder() override;
 };
 
 }  // namespace pelto

@@ -7,7 +7,7 @@ from pathlib import Path
 import pytest
 
 from pelto_testing import PLATFORM, wait_for
-from service.conftest import HOST_LINE
+from service_testing import HOST_LINE
 
 
 def test_log_folder_and_missing_data_folder_are_created(host):

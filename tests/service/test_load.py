@@ -5,7 +5,7 @@ import json
 import os
 
 from flood_log import check_flood_log
-from pelto_testing import PATIENCE, wait_for
+from pelto_testing import PATIENCE
 
 FLOOD_SECONDS = 3  # bench/ floods for a minute
 
