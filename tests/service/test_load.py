@@ -16,10 +16,11 @@ def test_a_flood_on_both_streams_from_several_threads_loses_no_byte(host, kit):
     # write whole. Under Wine one thread floods both streams.
     threads = 1 if kit.windows else 4
     counter = host.root / "starts"
+    second_native, second = host.pidfile("second")
     exe = kit.native_path(kit.program("pelto-testchild"))
     host.write_table({"kassa": {"exe": exe, "args": [
         "phase", kit.native_path(counter),
-        "flood", str(threads), str(FLOOD_SECONDS), "|", "sleep", "600"]}})
+        "flood", str(threads), str(FLOOD_SECONDS), "|", "pidfile", second_native, "sleep", "600"]}})
     process = host.start("kassa", "--console")
     # A flood past 10 MiB is rotated before the second start: the flood is then all in the old
     # generation, and the new log begins with that start.
@@ -28,6 +29,7 @@ def test_a_flood_on_both_streams_from_several_threads_loses_no_byte(host, kit):
         lambda ms: sum(m.startswith("startar " + exe) for m in ms) == (1 if old.exists() else 2),
         what="the second start", timeout=PATIENCE + FLOOD_SECONDS)
     host.kill(process)
+    host.child_pid(second)  # there to be ended
 
     rotated = old.exists()
     flood = check_flood_log(old if rotated else host.log_path())
