@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/result.h"
@@ -80,6 +81,25 @@ std::string temporary_folder();
 Result<NativeFile> open_for_appending(const std::string& path);
 
 void close_file(NativeFile file);
+
+// The one owner of an open file: closes it when it goes. Moving hands the file on.
+class ScopedFile {
+ public:
+  explicit ScopedFile(NativeFile file) : file_(file) {}
+  ScopedFile(ScopedFile&& other) noexcept : file_(std::exchange(other.file_, std::nullopt)) {}
+  ScopedFile& operator=(ScopedFile&& other) noexcept {
+    std::swap(file_, other.file_);
+    return *this;
+  }
+  ~ScopedFile() {
+    if (file_) close_file(*file_);
+  }
+
+  NativeFile get() const { return *file_; }
+
+ private:
+  std::optional<NativeFile> file_;
+};
 
 // A second handle on the file that `file` has open (found at `path` when it was opened), for
 // reading only and for this process alone. It stays on that file when the file is renamed or

@@ -15,6 +15,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -152,6 +153,34 @@ TEST(OpenForAppending, CreatesTheFileAndNeverTruncatesIt) {
   std::remove(path.c_str());
   ASSERT_TRUE(content);
   EXPECT_EQ(content.value(), "first\nsecond\nthird\n");
+}
+
+bool is_open(NativeFile file) {
+#ifdef _WIN32
+  DWORD flags = 0;
+  return GetHandleInformation(file, &flags) != 0;
+#else
+  return fcntl(file, F_GETFD) != -1;
+#endif
+}
+
+TEST(ScopedFile, TheLastOwnerClosesTheFileAndAReplacedOneIsClosedAtOnce) {
+  const std::string path = join_path(temporary_folder(), "pelto-system-test-scoped");
+  Result<NativeFile> first = open_for_appending(path);
+  Result<NativeFile> second = open_for_appending(path);
+  ASSERT_TRUE(first && second);
+  std::optional<ScopedFile> owner;
+  {
+    ScopedFile opened(first.value());
+    owner.emplace(std::move(opened));
+  }
+  EXPECT_TRUE(is_open(first.value())) << "a moved-from owner closes nothing";
+  *owner = ScopedFile(second.value());
+  EXPECT_FALSE(is_open(first.value()));
+  EXPECT_TRUE(is_open(second.value()));
+  owner.reset();
+  EXPECT_FALSE(is_open(second.value()));
+  std::remove(path.c_str());
 }
 
 TEST(OpenForReadingAlongside, ReadsTheLastByteOfTheSameFileWhateverBecomesOfItsName) {
