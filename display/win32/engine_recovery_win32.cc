@@ -217,6 +217,8 @@ void EngineRecovery::carry_out(const EngineResponse& response) {
       break;
     case EngineAction::recreate_web_view:
       break;
+    case EngineAction::restart_display:
+      return;  // asked for only where the engine runs inside the display's process (Qt)
   }
   // Never from inside the runtime's own call: the timer carries it out from the loop.
   pending_ = response.action;
