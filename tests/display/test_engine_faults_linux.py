@@ -134,10 +134,11 @@ def test_a_hung_page_has_its_renderer_ended_and_is_back_within_30_s(till, server
 def loaded_machine():
     """A burner on every core for the test's length. They run at nice 10 and the display at 19,
     so that the display gets a small share of the machine (a nice-19 process weighs 15 against a
-    nice-10 one's 110) while the machine's other users, at nice 0, are hardly slowed. Each burner
-    ends itself after ten minutes should the test never get to end it."""
-    burners = [subprocess.Popen(["nice", "-n", "10", "timeout", "600", "/usr/bin/python3", "-c",
-                                 "while True: pass"])
+    nice-10 one's 110) while the machine's other users, at nice 0, are hardly slowed. `nice` runs
+    each burner in its own place, so the process the test ends is the burner itself, and each
+    ends by itself after ten minutes should the test never get to end it."""
+    burn = "import time\nend = time.monotonic() + 600\nwhile time.monotonic() < end: pass"
+    burners = [subprocess.Popen(["nice", "-n", "10", "/usr/bin/python3", "-c", burn])
                for _ in range(os.cpu_count() or 1)]
     yield ["nice", "-n", "19"]
     for burner in burners:
