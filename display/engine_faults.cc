@@ -52,7 +52,9 @@ EngineResponse EngineFaults::report(EngineFault fault, const std::string& detail
       return reload(with_detail("en ram i sidan förlorade sin renderingsprocess", detail));
     case EngineFault::page_unresponsive:
       ending_hung_renderer_ = true;
-      log_.write("sidan har inte svarat på " + seconds_text(kProbeDeadline) +
+      // Without a detail the display's own probe found it; with one, the engine said so.
+      log_.write((detail.empty() ? "sidan har inte svarat på " + seconds_text(kProbeDeadline)
+                                 : "sidan svarar inte (" + detail + ")") +
                  " - renderingsprocessen avslutas och sidan laddas om");
       return EngineResponse{EngineAction::end_renderer, std::chrono::milliseconds(0)};
     case EngineFault::renderer_not_ended:

@@ -15,7 +15,7 @@ namespace pelto {
 enum class EngineFault {
   renderer_ended,        // the top document's renderer: crashed, killed, out of memory
   frame_renderer_ended,  // the renderer of a frame in the page; the top document lives on
-  page_unresponsive,     // the page answered no probe within kProbeDeadline
+  page_unresponsive,     // the page answered no probe within kProbeDeadline, or the engine said so
   renderer_not_ended,    // the hung renderer could not be ended
   browser_ended,         // the browser process behind the web view: the web view is closed
   recreation_failed,     // a new web view could not be created after the browser had gone

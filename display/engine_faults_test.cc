@@ -39,6 +39,11 @@ TEST(EngineFaults, EachFaultHasItsActionAndOneLineNamingWhatHappened) {
        "",
        {EngineAction::end_renderer, 0s},
        "sidan har inte svarat på 10 s - renderingsprocessen avslutas och sidan laddas om"},
+      {EngineFault::page_unresponsive,
+       "renderer, exit code: 0",
+       {EngineAction::end_renderer, 0s},
+       "sidan svarar inte (renderer, exit code: 0) - renderingsprocessen avslutas och sidan laddas "
+       "om"},
       {EngineFault::browser_ended,
        "exit code 1",
        {EngineAction::recreate_web_view, 1s},

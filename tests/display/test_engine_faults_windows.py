@@ -303,7 +303,10 @@ def test_a_renderer_the_runtime_finds_unresponsive_is_ended_at_once(engine, kit)
         close_and_wait(kit, process)
     assert process.returncode == 0
     assert ended["kind"] == "renderer" and ended["ms"] > reported["ms"]
-    assert engine.lines() == [HANG_LINE]
+    # The runtime's own report, not the display's deadline, is what the line tells of.
+    lines = engine.lines()
+    assert len(lines) == 1 and lines[0].startswith("sidan svarar inte (renderer"), lines
+    assert lines[0].endswith(" - renderingsprocessen avslutas och sidan laddas om"), lines
 
 
 def test_a_busy_page_that_answers_within_the_deadline_is_left_alone(engine, kit):
