@@ -23,25 +23,13 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests"))
 import till_server  # noqa: E402
+from display import engine_processes  # noqa: E402
 from pelto_testing import start_x_server  # noqa: E402
 
 
 def descendants(pid):
-    """pid and every process below it."""
-    parents = {}
-    for entry in Path("/proc").iterdir():
-        if entry.name.isdigit():
-            try:
-                fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            parents.setdefault(int(fields[1]), []).append(int(entry.name))
-    found, todo = [], [pid]
-    while todo:
-        current = todo.pop()
-        found.append(current)
-        todo.extend(parents.get(current, []))
-    return found
+    """pid and every live process below it."""
+    return [pid] + engine_processes.descendants(pid)
 
 
 def memory_kib(pid):
