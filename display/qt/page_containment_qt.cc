@@ -1,0 +1,81 @@
+#include "display/qt/page_containment_qt.h"
+
+#include <QAuthenticator>
+#include <QCoreApplication>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+namespace pelto {
+
+namespace {
+
+// Qt WebEngine 6.4 puts the engine's "leave page?" question (a page with a beforeunload handler,
+// once someone has tapped it) to javaScriptConfirm, with this text of its own in place of the
+// page's. A page's own confirm() of the very same text is taken for that question: all it learns
+// is a yes.
+QString leave_question() {
+  return QCoreApplication::translate(
+      "QWebEnginePage",
+      "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
+
+class ContainedPage final : public QWebEnginePage {
+ public:
+  ContainedPage(QWebEngineProfile& profile, QObject* parent) : QWebEnginePage(&profile, parent) {
+    // Unanswered, a permission request stays pending for ever and the page's promise with it;
+    // there is nobody at the customer screen to grant anything.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, Feature feature) {
+              setFeaturePermission(origin, feature, PermissionDeniedByUser);
+            });
+    // Left alone, the engine answers a login with empty credentials again and again, dozens of
+    // requests in milliseconds, which locks the till out wherever failed logins are counted.
+    // A null authenticator cancels: the server's own 401 answer is shown, one request per load,
+    // and the watchdog retries that page at its own pace.
+    connect(this, &QWebEnginePage::authenticationRequired, this,
+            [](const QUrl&, QAuthenticator* authenticator) { *authenticator = QAuthenticator(); });
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [](const QUrl&, QAuthenticator* authenticator, const QString&) {
+              *authenticator = QAuthenticator();
+            });
+  }
+
+ protected:
+  // window.open, target=_blank and the menu's "open in new window" all end here: no window.
+  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+  // Qt's file dialog can rename and delete files, and the page would get whatever file the
+  // display's user can read.
+  QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override {
+    return {};
+  }
+
+  // A dialog would stand over the page and stop its script, the watchdog with it, until someone
+  // answered it at the till.
+  void javaScriptAlert(const QUrl&, const QString&) override {}
+  bool javaScriptConfirm(const QUrl&, const QString& message) override {
+    // Leaving is always allowed, so that no reload or navigation waits for an answer.
+    return message == leave_question();
+  }
+  bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
+    return false;  // the page's prompt() returns null
+  }
+};
+
+}  // namespace
+
+QWebEnginePage* create_contained_page(QWebEngineProfile& profile, QObject* parent) {
+  auto* page = new ContainedPage(profile, parent);
+  // The engine already cancels a download that nobody accepts; this keeps it so whatever the
+  // engine's default becomes.
+  QObject::connect(&profile, &QWebEngineProfile::downloadRequested, page,
+                   [](QWebEngineDownloadRequest* download) { download->cancel(); });
+  return page;
+}
+
+}  // namespace pelto
