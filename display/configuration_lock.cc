@@ -13,7 +13,6 @@ std::string configuration_in_use_message(const std::string& name, const std::str
 
 Result<Done> lock_configuration(const std::string& name, const std::string& data_folder,
                                 PathStyle style, DisplaySystem& system) {
-  system.create_folders(data_folder);
   if (system.hold_lock(configuration_lock_path(data_folder, style)) ==
       LockOutcome::held_elsewhere) {
     return Failure{configuration_in_use_message(name, data_folder)};

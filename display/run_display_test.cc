@@ -217,7 +217,6 @@ TEST(RunDisplay, TheWebViewComesAfterTheWindowAndBeforeTheLoop) {
     std::vector<std::string> expected = {
         "read: D:\\kassor\\kassa2.json",
         "out: pelto display -> http://127.0.0.1:8090/customer\n",
-        "mkdir: " + folder,
         "lock: " + folder + "\\display.lock",
         "out: skärm: ingen hittad - fönstret hamnar där systemet vill\n",
         "window",
@@ -238,7 +237,7 @@ TEST(RunDisplay, AConfigurationThatAnotherDisplayShowsEndsBeforeItsWindow) {
   const std::string folder = "C:\\Users\\k\\AppData\\Local\\PELTO\\webview\\kassa2";
   const std::vector<std::string> start = {"read: D:\\kassor\\kassa2.json",
                                           "out: pelto display -> http://127.0.0.1:8090/customer\n",
-                                          "mkdir: " + folder, "lock: " + folder + "\\display.lock"};
+                                          "lock: " + folder + "\\display.lock"};
   const std::vector<std::string> shown = {
       "out: skärm: ingen hittad - fönstret hamnar där systemet vill\n", "window", "hide cursor",
       "web view: " + folder + " data:text/html, then http://127.0.0.1:8090/customer", "loop"};

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -26,6 +27,11 @@ void QtDisplaySystem::show_error_box(const std::string& text) {
 }
 
 LockOutcome QtDisplaySystem::hold_lock(const std::string& path) {
+  // As the web view makes them: readable by the user alone, whatever the umask.
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0700);
+  }
   // flock belongs to the open file, which the kernel closes when the process ends, by a signal
   // too. Close-on-exec: the engine's helper processes, which may outlive the display for a
   // moment, must not hold it. Read-only is enough for the lock and works on a file of any mode.

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "common/path.h"
+#include "common/system.h"
 #include "common/win32/text_win32.h"
 
 namespace pelto {
@@ -18,6 +20,9 @@ LockOutcome Win32DisplaySystem::hold_lock(const std::string& path) {
   // closed, which it does when the process ends however it ends; the handle is not inheritable.
   // No FILE_SHARE_DELETE: while the lock is held, the file cannot be deleted and made anew for
   // another lock.
+  // The folders take the rights of the folder they are made in: the user's own, below
+  // LOCALAPPDATA.
+  if (std::optional<std::string> folder = parent_folder(path)) create_folders(*folder);
   HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LockOutcome::unavailable;
