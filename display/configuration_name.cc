@@ -23,6 +23,15 @@ std::vector<std::string> components(const std::string& path, PathStyle style) {
   return parts;
 }
 
+// Whether `name` would name no folder of its own below the web view folder: "." and ".." are the
+// folder itself and the one above it (the product folder, beside the log and every other
+// configuration's data). Windows also drops a file name's trailing dots and spaces, so there a
+// name of nothing else comes to the same.
+bool names_no_folder_of_its_own(const std::string& name, PathStyle style) {
+  if (name.empty() || name == "." || name == "..") return true;
+  return style == PathStyle::windows && name.find_first_not_of(". ") == std::string::npos;
+}
+
 }  // namespace
 
 std::string configuration_name(const std::optional<std::string>& config_path, PathStyle style) {
@@ -34,6 +43,7 @@ std::string configuration_name(const std::optional<std::string>& config_path, Pa
   const size_t dot = file_name.rfind('.');
   const std::string stem =
       dot == std::string::npos || dot == 0 ? file_name : file_name.substr(0, dot);
+  if (names_no_folder_of_its_own(stem, style)) return kDefault;
   return with_replacement_characters(stem);
 }
 

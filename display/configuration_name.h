@@ -11,7 +11,9 @@ namespace pelto {
 
 // "display" without a configuration path; otherwise the stem of the path's last component (the
 // name without its last extension; a leading dot does not start one), or "display" when the
-// path ends in no file name (empty, a root, a drive, ".."). Broken UTF-8 becomes U+FFFD.
+// path ends in no file name (empty, a root, a drive, "..") or the stem names no folder of its
+// own ("." and ".." from "..json" and "...json"; on Windows any stem of dots and spaces only).
+// Broken UTF-8 becomes U+FFFD.
 std::string configuration_name(const std::optional<std::string>& config_path, PathStyle style);
 
 }  // namespace pelto

@@ -18,7 +18,6 @@ TEST(ConfigurationName, IsTheStemOfTheLastComponent) {
       {"/etc/pelto/kund.json", "kund", "kund"},
       {"kund.display.json", "kund.display", "kund.display"},
       {".json", ".json", ".json"},
-      {"..json", ".", "."},
       {"kund", "kund", "kund"},
       {"kund.", "kund", "kund"},
       {"a/kund.json/", "kund", "kund"},
@@ -30,6 +29,17 @@ TEST(ConfigurationName, IsTheStemOfTheLastComponent) {
       // share is what follows its server's one separator.
       {"1:kund.json", "1:kund", "1:kund"},
       {"\\\\server\\\\share", "share", "\\\\server\\\\share"},
+      // A stem that would be the web view folder itself or the product folder above it; Windows
+      // drops trailing dots and spaces, so there dots and spaces alone come to the same.
+      {"..json", "display", "display"},
+      {"...json", "display", "display"},
+      {"C:\\d\\cfg\\..json", "display", "C:\\d\\cfg\\."},
+      {"/d/cfg/...json", "display", "display"},
+      {"....json", "display", "..."},
+      {". .json", "display", ". "},
+      {" .json", "display", " "},
+      {"..kund.json", "..kund", "..kund"},
+      {".. .kund.json", ".. .kund", ".. .kund"},
       // No file name at the end.
       {"", "display", "display"},
       {"/", "display", "display"},

@@ -1,5 +1,5 @@
 // What the display's start-up needs from the system it runs on, apart from the window and the
-// web view (WindowSystem, window_steps.h): the platform library implements it (win32/, qt/), the
+// web view (WindowSystem, window_system.h): the platform library implements it (win32/, qt/), the
 // unit tests drive run_display with a fake.
 #pragma once
 

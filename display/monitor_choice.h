@@ -19,6 +19,12 @@ struct MonitorInfo {
   std::uint32_t height = 0;
 };
 
+// The monitor the window goes to: where it is in the system's list, and what it covers.
+struct ChosenMonitor {
+  std::size_t index = 0;
+  MonitorInfo info;
+};
+
 struct MonitorChoice {
   std::optional<std::size_t> position;  // nothing when there is no monitor at all
   std::string warning;  // for standard error; empty when there is nothing to warn of

@@ -1,15 +1,16 @@
 #include "display/run_display.h"
 
-#include "display/config_option.h"
 #include "display/configuration_lock.h"
 #include "display/engine_fault_log.h"
 #include "display/engine_faults.h"
 #include "display/fatal_report.h"
+#include "display/find_config_option.h"
 #include "display/load_display_config.h"
 #include "display/page_address.h"
 #include "display/user_data_folder.h"
 #include "display/watchdog_script.h"
 #include "display/web_view_setup.h"
+#include "display/window_steps.h"
 
 namespace pelto {
 

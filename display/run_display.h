@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/display_system.h"
-#include "display/window_steps.h"
+#include "display/window_system.h"
 
 namespace pelto {
 

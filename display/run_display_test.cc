@@ -169,7 +169,7 @@ class FakeWindowSystem final : public WindowSystem {
 
   std::size_t list_monitors() override { return 0; }
   std::optional<MonitorInfo> describe_monitor(std::size_t) override { return std::nullopt; }
-  Result<Done> create_display_window(const WindowSettings&, std::optional<std::size_t>) override {
+  Result<Done> create_display_window(const WindowSettings&) override {
     steps_.push_back("window");
     return Done{};
   }

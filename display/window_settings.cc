@@ -6,18 +6,21 @@
 namespace pelto {
 
 WindowSettings window_settings(const DisplayConfig& config,
-                               const std::optional<MonitorInfo>& chosen) {
+                               const std::optional<ChosenMonitor>& chosen) {
   WindowSettings settings;
   settings.inner_width = static_cast<double>(config.width);
   settings.inner_height = static_cast<double>(config.height);
-  if (chosen) settings.position = WindowPosition{chosen->left, chosen->top};
   settings.monitor = chosen;
   if (config.fullscreen) {
     settings.fullscreen =
         chosen ? FullscreenMode::BorderlessOnMonitor : FullscreenMode::BorderlessOnNearest;
   }
-  settings.decorations = settings.fullscreen == FullscreenMode::None;
   return settings;
+}
+
+std::optional<WindowPosition> WindowSettings::position() const {
+  if (!monitor) return std::nullopt;
+  return WindowPosition{monitor->info.left, monitor->info.top};
 }
 
 namespace {

@@ -27,16 +27,18 @@ struct WindowSettings {
   // Logical size of the client area; applied in windowed mode only.
   double inner_width = 0;
   double inner_height = 0;
-  // The chosen monitor's top-left corner, in windowed mode too; nothing without a monitor.
-  std::optional<WindowPosition> position;
   FullscreenMode fullscreen = FullscreenMode::None;
-  // The chosen monitor, which BorderlessOnMonitor covers.
-  std::optional<MonitorInfo> monitor;
-  bool decorations = true;
+  // The chosen monitor, which BorderlessOnMonitor covers; nothing when none was listed.
+  std::optional<ChosenMonitor> monitor;
+
+  // The chosen monitor's top-left corner, in windowed mode too; nothing without a monitor.
+  std::optional<WindowPosition> position() const;
+  // Caption and frame when windowed, none in fullscreen.
+  bool decorations() const { return fullscreen == FullscreenMode::None; }
 };
 
 WindowSettings window_settings(const DisplayConfig& config,
-                               const std::optional<MonitorInfo>& chosen);
+                               const std::optional<ChosenMonitor>& chosen);
 
 struct PixelSize {
   std::int32_t width = 0;

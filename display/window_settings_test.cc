@@ -17,38 +17,40 @@ DisplayConfig config_of(bool fullscreen, std::uint32_t width, std::uint32_t heig
 }
 
 TEST(WindowSettings, FullscreenCoversTheChosenMonitorOrTheNearest) {
-  const MonitorInfo monitor{"B", -1280, 200, 1920, 1080};
+  const ChosenMonitor monitor{2, {"B", -1280, 200, 1920, 1080}};
   const WindowSettings on_monitor = window_settings(config_of(true, 800, 600), monitor);
   EXPECT_EQ(on_monitor.title, "pelto");
   EXPECT_EQ(on_monitor.fullscreen, FullscreenMode::BorderlessOnMonitor);
-  EXPECT_FALSE(on_monitor.decorations);
-  ASSERT_TRUE(on_monitor.position);
-  EXPECT_EQ(on_monitor.position->left, -1280);
-  EXPECT_EQ(on_monitor.position->top, 200);
+  EXPECT_FALSE(on_monitor.decorations());
+  ASSERT_TRUE(on_monitor.position());
+  EXPECT_EQ(on_monitor.position()->left, -1280);
+  EXPECT_EQ(on_monitor.position()->top, 200);
   ASSERT_TRUE(on_monitor.monitor);
-  EXPECT_EQ(on_monitor.monitor->width, 1920u);
+  EXPECT_EQ(on_monitor.monitor->index, 2u);
+  EXPECT_EQ(on_monitor.monitor->info.width, 1920u);
 
   const WindowSettings nearest = window_settings(config_of(true, 800, 600), std::nullopt);
   EXPECT_EQ(nearest.fullscreen, FullscreenMode::BorderlessOnNearest);
-  EXPECT_FALSE(nearest.decorations);
-  EXPECT_FALSE(nearest.position);
+  EXPECT_FALSE(nearest.decorations());
+  EXPECT_FALSE(nearest.position());
   EXPECT_FALSE(nearest.monitor);
 }
 
 TEST(WindowSettings, WindowedKeepsTheLogicalSizeAndTheMonitorCorner) {
-  const WindowSettings placed =
-      window_settings(config_of(false, 800, 600), MonitorInfo{std::nullopt, 1920, 0, 1280, 1024});
+  const WindowSettings placed = window_settings(
+      config_of(false, 800, 600), ChosenMonitor{0, {std::nullopt, 1920, 0, 1280, 1024}});
   EXPECT_EQ(placed.fullscreen, FullscreenMode::None);
-  EXPECT_TRUE(placed.decorations);
+  EXPECT_TRUE(placed.decorations());
   EXPECT_EQ(placed.inner_width, 800.0);
   EXPECT_EQ(placed.inner_height, 600.0);
-  ASSERT_TRUE(placed.position);
-  EXPECT_EQ(placed.position->left, 1920);
-  EXPECT_EQ(placed.position->top, 0);
+  ASSERT_TRUE(placed.position());
+  EXPECT_EQ(placed.position()->left, 1920);
+  EXPECT_EQ(placed.position()->top, 0);
 
   const WindowSettings unplaced = window_settings(config_of(false, 4294967295u, 0), std::nullopt);
   EXPECT_EQ(unplaced.fullscreen, FullscreenMode::None);
-  EXPECT_FALSE(unplaced.position);
+  EXPECT_TRUE(unplaced.decorations());
+  EXPECT_FALSE(unplaced.position());
   EXPECT_EQ(unplaced.inner_width, 4294967295.0);
   EXPECT_EQ(unplaced.inner_height, 0.0);
 }

@@ -7,14 +7,17 @@ Result<Done> open_display_window(const DisplayConfig& config, WindowSystem& wind
   const std::size_t count = windows.list_monitors();
   const MonitorChoice choice = choose_monitor(count, config.monitor);
   if (!choice.warning.empty()) streams.write_standard_error(choice.warning);
-  std::optional<MonitorInfo> chosen;
-  std::optional<std::size_t> position = choice.position;
-  if (position) chosen = windows.describe_monitor(*position);
-  // A monitor unplugged between the two questions is treated as no monitor at all: the window
-  // then goes where the system puts it rather than onto a rectangle that no longer exists.
-  if (!chosen) position.reset();
-  streams.write_standard_output(monitor_report_line(chosen));
-  Result<Done> created = windows.create_display_window(window_settings(config, chosen), position);
+  std::optional<ChosenMonitor> chosen;
+  if (choice.position) {
+    // A monitor unplugged between the two questions is treated as no monitor at all: the window
+    // then goes where the system puts it rather than onto a rectangle that no longer exists.
+    if (std::optional<MonitorInfo> info = windows.describe_monitor(*choice.position)) {
+      chosen = ChosenMonitor{*choice.position, *info};
+    }
+  }
+  streams.write_standard_output(
+      monitor_report_line(chosen ? std::optional<MonitorInfo>(chosen->info) : std::nullopt));
+  Result<Done> created = windows.create_display_window(window_settings(config, chosen));
   if (!created) return Failure{"kunde inte skapa fönstret: " + created.error()};
   if (config.hideCursor) windows.hide_cursor();
   return Done{};

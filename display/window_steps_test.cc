@@ -23,9 +23,9 @@ class RecordingWindowSystem : public WindowSystem, public DiagnosticStreams {
     if (unplugged) return std::nullopt;
     return monitors.at(position);
   }
-  Result<Done> create_display_window(const WindowSettings& settings,
-                                     std::optional<std::size_t> monitor) override {
-    calls.push_back("create " + (monitor ? std::to_string(*monitor) : std::string("-")));
+  Result<Done> create_display_window(const WindowSettings& settings) override {
+    calls.push_back("create " + (settings.monitor ? std::to_string(settings.monitor->index)
+                                                  : std::string("-")));
     created = settings;
     if (!creation_error.empty()) return Failure{creation_error};
     return Done{};
@@ -55,7 +55,8 @@ TEST(OpenDisplayWindow, ReportsTheMonitorBeforeTheWindowAndHidesThePointerAfterI
             (Calls{"list", "describe 1", "out skärm: B (1920x1080)\n", "create 1", "hide"}));
   ASSERT_TRUE(system.created);
   EXPECT_EQ(system.created->fullscreen, FullscreenMode::BorderlessOnMonitor);
-  EXPECT_EQ(system.created->position->left, 1280);
+  EXPECT_EQ(system.created->monitor->info.name, "B");
+  EXPECT_EQ(system.created->position()->left, 1280);
 }
 
 TEST(OpenDisplayWindow, WarnsOfAMissingMonitorAndLeavesThePointerAloneWhenAsked) {
@@ -86,7 +87,7 @@ TEST(OpenDisplayWindow, WithoutAMonitorTheWindowGoesWhereTheSystemPutsIt) {
         {"out skärm: ingen hittad - fönstret hamnar där systemet vill\n", "create -", "hide"});
     EXPECT_EQ(system.calls, expected) << unplugged;
     EXPECT_EQ(system.created->fullscreen, FullscreenMode::BorderlessOnNearest);
-    EXPECT_FALSE(system.created->position);
+    EXPECT_FALSE(system.created->monitor);
   }
 }
 

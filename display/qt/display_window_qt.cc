@@ -24,7 +24,7 @@ DisplayWindow::DisplayWindow(EventLoopMode& loop)
 
 void DisplayWindow::show_with(const WindowSettings& settings, QScreen* screen) {
   setWindowTitle(QString::fromStdString(settings.title));
-  if (!settings.decorations) setWindowFlag(Qt::FramelessWindowHint);
+  if (!settings.decorations()) setWindowFlag(Qt::FramelessWindowHint);
   if (screen != nullptr) setScreen(screen);
   if (settings.fullscreen != FullscreenMode::None) {
     // Without a window manager nobody acts on the fullscreen state, so the window covers the
@@ -50,7 +50,9 @@ void DisplayWindow::show_with(const WindowSettings& settings, QScreen* screen) {
         reference != nullptr ? reference->virtualSize() : QSize(size.width, size.height);
     resize(std::clamp(size.width, 1, std::max(1, most.width())),
            std::clamp(size.height, 1, std::max(1, most.height())));
-    if (settings.position) move(settings.position->left, settings.position->top);
+    if (const std::optional<WindowPosition> corner = settings.position()) {
+      move(corner->left, corner->top);
+    }
     show();
   }
   if (windowHandle() != nullptr) windowHandle()->installEventFilter(this);

@@ -5,10 +5,10 @@
 #include <csignal>
 
 #include "common/system.h"
-#include "display/qt/qt_display_system.h"
-#include "display/qt/qt_toolkit.h"
-#include "display/qt/qt_window_system.h"
+#include "display/qt/display_system_qt.h"
+#include "display/qt/toolkit_qt.h"
 #include "display/qt/web_view_qt.h"
+#include "display/qt/window_system_qt.h"
 #include "display/run_display.h"
 
 namespace {

@@ -258,7 +258,7 @@ Result<Done> register_window_class(HINSTANCE instance) {
 
 }  // namespace
 
-Result<HWND> create_display_window(const WindowSettings& settings) {
+Result<HWND> new_display_window(const WindowSettings& settings) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   if (Result<Done> registered = register_window_class(instance); !registered) {
     return Failure{registered.error()};
@@ -295,9 +295,9 @@ Result<HWND> create_display_window(const WindowSettings& settings) {
   ShowWindow(window, SW_SHOW);
 
   // 5. Onto the chosen monitor's corner; a change of scale on the way keeps the logical size.
-  if (settings.position) {
-    state->placing_at = POINT{settings.position->left, settings.position->top};
-    SetWindowPos(window, nullptr, settings.position->left, settings.position->top, 0, 0,
+  if (const std::optional<WindowPosition> corner = settings.position()) {
+    state->placing_at = POINT{corner->left, corner->top};
+    SetWindowPos(window, nullptr, corner->left, corner->top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     state->placing_at.reset();
   }
@@ -314,7 +314,7 @@ Result<HWND> create_display_window(const WindowSettings& settings) {
   return window;
 }
 
-void hide_cursor(HWND window) {
+void hide_pointer_over_client_area(HWND window) {
   WindowState* state = state_of(window);
   if (state == nullptr) return;
   state->cursor.request_hidden();
@@ -322,6 +322,13 @@ void hide_cursor(HWND window) {
   // Already inside: WM_MOUSELEAVE must come when it goes, or it would stay hidden elsewhere.
   // Should the window not be under the pointer after all, the leave is posted at once.
   if (state->cursor.pointer_inside()) track_pointer_leaving(window, *state);
+}
+
+void follow_pointer_over_child_windows(HWND window) {
+  WindowState* state = state_of(window);
+  if (state == nullptr || !state->cursor.hidden_requested() || state->pointer_hook != nullptr) {
+    return;
+  }
   // Without the hook the pointer is still hidden over the window's own client area.
   followed_window = window;
   state->pointer_hook =

@@ -10,9 +10,15 @@ namespace pelto {
 
 namespace {
 
-// A copy that the caller frees with CoTaskMemFree, as the interface requires.
+// A copy that the caller frees with CoTaskMemFree, as the interface requires. A text that was
+// never given, or given empty, is unset, and is answered with a null pointer, as the SDK's own
+// options object answers: the runtime then uses its default, never an empty value.
 HRESULT copy_out(const std::wstring& text, LPWSTR* out) {
   if (out == nullptr) return E_POINTER;
+  if (text.empty()) {
+    *out = nullptr;
+    return S_OK;
+  }
   const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
   *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
   if (*out == nullptr) return E_OUTOFMEMORY;

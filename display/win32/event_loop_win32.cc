@@ -5,7 +5,8 @@
 
 namespace pelto {
 
-void run_event_loop(HWND window, std::unique_ptr<DisplayWebView> web_view) {
+void run_message_loop(HWND window, std::unique_ptr<DisplayWebView> web_view) {
+  follow_pointer_over_child_windows(window);
   int exit_code = 0;
   MSG message;
   for (;;) {

@@ -9,10 +9,11 @@ namespace pelto {
 
 namespace {
 
-std::optional<RECT> target_rectangle(HWND window, const std::optional<MonitorInfo>& monitor) {
+std::optional<RECT> target_rectangle(HWND window, const std::optional<ChosenMonitor>& monitor) {
   if (monitor) {
-    return RECT{monitor->left, monitor->top, static_cast<LONG>(monitor->left + monitor->width),
-                static_cast<LONG>(monitor->top + monitor->height)};
+    const MonitorInfo& info = monitor->info;
+    return RECT{info.left, info.top, static_cast<LONG>(info.left + info.width),
+                static_cast<LONG>(info.top + info.height)};
   }
   MONITORINFO nearest = {};
   nearest.cbSize = sizeof nearest;
@@ -44,7 +45,7 @@ ITaskbarList2* taskbar_list() {
 
 }  // namespace
 
-void enter_borderless_fullscreen(HWND window, const std::optional<MonitorInfo>& monitor) {
+void enter_borderless_fullscreen(HWND window, const std::optional<ChosenMonitor>& monitor) {
   const std::optional<RECT> area = target_rectangle(window, monitor);
 
   SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) & ~WS_OVERLAPPEDWINDOW);

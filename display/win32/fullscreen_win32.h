@@ -15,7 +15,7 @@ namespace pelto {
 // area included) or, without one, the monitor nearest to the window; then tells the shell that
 // the window is fullscreen so that the taskbar stays behind it. The display never returns to
 // windowed mode, so nothing of the window's earlier placement is kept.
-void enter_borderless_fullscreen(HWND window, const std::optional<MonitorInfo>& monitor);
+void enter_borderless_fullscreen(HWND window, const std::optional<ChosenMonitor>& monitor);
 
 // Asks for the window to become the foreground window. Windows refuses that to a process that
 // has not had the user's last input; a simulated press of the Alt key counts as such input, so

@@ -3,7 +3,7 @@
 
 #include "common/system.h"
 #include "display/run_display.h"
-#include "display/win32/win32_display_system.h"
+#include "display/win32/display_system_win32.h"
 #include "display/win32/window_system_win32.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {

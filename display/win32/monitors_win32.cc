@@ -23,13 +23,13 @@ std::uint32_t extent(LONG from, LONG to) {
 
 }  // namespace
 
-std::vector<HMONITOR> list_monitors() {
+std::vector<HMONITOR> enumerate_monitors() {
   std::vector<HMONITOR> monitors;
   EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&monitors));
   return monitors;
 }
 
-std::optional<MonitorInfo> describe_monitor(HMONITOR monitor) {
+std::optional<MonitorInfo> read_monitor_info(HMONITOR monitor) {
   MONITORINFOEXW system_info = {};
   system_info.cbSize = sizeof system_info;
   if (!GetMonitorInfoW(monitor, &system_info)) return std::nullopt;

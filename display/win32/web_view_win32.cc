@@ -3,14 +3,13 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include <cstdint>
-#include <cstdio>
-
 #include "common/system.h"
 #include "common/win32/text_win32.h"
 #include "display/win32/apartment_win32.h"
 #include "display/win32/completion_handler.h"
 #include "display/win32/environment_options.h"
+#include "display/win32/page_containment_win32.h"
+#include "display/win32/webview2_call.h"
 
 namespace pelto {
 
@@ -37,25 +36,6 @@ std::wstring user_interface_language() {
     return std::wstring();
   }
   return name;
-}
-
-// "WebView2 error: 0x80070002 File not found. (CreateCoreWebView2EnvironmentWithOptions)": the
-// code and the system's text for it, then the call, so that a technician knows where it failed.
-Failure webview2_error(const char* call, HRESULT result) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-  return Failure{std::string("WebView2 error: ") + code + " " +
-                 system_message(static_cast<std::uint32_t>(result)) + " (" + call + ")"};
-}
-
-Failure nothing_returned(const char* call) {
-  return Failure{std::string(call) + " lämnade inget objekt"};
-}
-
-template <typename Interface, typename From>
-HRESULT query(const ComPtr<From>& from, ComPtr<Interface>& to) {
-  return from->QueryInterface(interface_id<Interface>(),
-                              reinterpret_cast<void**>(to.ReleaseAndGetAddressOf()));
 }
 
 // Blocks until the runtime has called the handler, dispatching every message of the thread,
@@ -201,6 +181,11 @@ Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::
   if (FAILED(result)) return webview2_error("ICoreWebView2Settings6", result);
   result = settings6->put_IsSwipeNavigationEnabled(FALSE);
   if (FAILED(result)) return webview2_error("put_IsSwipeNavigationEnabled", result);
+
+  // Nothing a page asks for may appear over the customer screen.
+  if (Result<Done> contained = contain_page(controller, web_view); !contained) {
+    return Failure{contained.error()};
+  }
 
   RECT client;
   if (!GetClientRect(window, &client)) {

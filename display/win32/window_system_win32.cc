@@ -9,25 +9,24 @@ namespace pelto {
 
 std::size_t Win32WindowSystem::list_monitors() {
   declare_dpi_awareness();
-  monitors_ = pelto::list_monitors();
+  monitors_ = enumerate_monitors();
   return monitors_.size();
 }
 
 std::optional<MonitorInfo> Win32WindowSystem::describe_monitor(std::size_t position) {
   if (position >= monitors_.size()) return std::nullopt;
-  return pelto::describe_monitor(monitors_[position]);
+  return read_monitor_info(monitors_[position]);
 }
 
-Result<Done> Win32WindowSystem::create_display_window(const WindowSettings& settings,
-                                                      std::optional<std::size_t>) {
-  Result<HWND> created = pelto::create_display_window(settings);
+Result<Done> Win32WindowSystem::create_display_window(const WindowSettings& settings) {
+  Result<HWND> created = new_display_window(settings);
   if (!created) return Failure{created.error()};
   window_ = created.value();
   return Done{};
 }
 
 void Win32WindowSystem::hide_cursor() {
-  pelto::hide_cursor(window_);
+  hide_pointer_over_client_area(window_);
 }
 
 Result<Done> Win32WindowSystem::create_web_view(const WebViewSpec& spec, EngineFaults&) {
@@ -39,7 +38,7 @@ Result<Done> Win32WindowSystem::create_web_view(const WebViewSpec& spec, EngineF
 }
 
 void Win32WindowSystem::run_event_loop() {
-  pelto::run_event_loop(window_, std::move(web_view_));
+  run_message_loop(window_, std::move(web_view_));
 }
 
 }  // namespace pelto

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/win32/web_view_win32.h"
-#include "display/window_steps.h"
+#include "display/window_system.h"
 
 namespace pelto {
 
@@ -17,9 +17,7 @@ class Win32WindowSystem final : public WindowSystem {
   // Declares the process DPI aware first, so that the monitors come in physical pixels.
   std::size_t list_monitors() override;
   std::optional<MonitorInfo> describe_monitor(std::size_t position) override;
-  // The window goes to the monitor of `settings`; the position only names it in the list.
-  Result<Done> create_display_window(const WindowSettings& settings,
-                                     std::optional<std::size_t> monitor) override;
+  Result<Done> create_display_window(const WindowSettings& settings) override;
   void hide_cursor() override;
   Result<Done> create_web_view(const WebViewSpec& spec, EngineFaults& faults) override;
   [[noreturn]] void run_event_loop() override;

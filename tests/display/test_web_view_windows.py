@@ -21,6 +21,22 @@ HINT = ("\n\nPå Windows krävs Microsoft Edge WebView2 Runtime - den följer me
 ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection"
              " --autoplay-policy=no-user-gesture-required")
 
+# What the display registers against a page's requests, on each new web view before it
+# navigates (test_page_containment_windows.py raises the events).
+CONTAINMENT = [
+    "get_Settings",
+    "put_AreDefaultScriptDialogsEnabled",
+    "add_ScriptDialogOpening",
+    "add_PermissionRequested",
+    "add_NewWindowRequested",
+    "QueryInterface ICoreWebView2_4",
+    "add_DownloadStarting",
+    "QueryInterface ICoreWebView2_10",
+    "add_BasicAuthenticationRequested",
+    "QueryInterface ICoreWebView2Controller4",
+    "put_AllowExternalDrop",
+]
+
 # A successful creation, call by call, as the recorder names the calls.
 CREATION = [
     "CreateCoreWebView2EnvironmentWithOptions",
@@ -40,6 +56,7 @@ CREATION = [
     "put_IsPinchZoomEnabled",
     "QueryInterface ICoreWebView2Settings6",
     "put_IsSwipeNavigationEnabled",
+    *CONTAINMENT,
     "put_Bounds",
     "AddScriptToExecuteOnDocumentCreated",
     "completed AddScriptToExecuteOnDocumentCreated",
@@ -183,7 +200,7 @@ def test_creation_calls_every_step_in_order_with_the_values_of_the_display(
                             "put_AreDefaultContextMenusEnabled": True,
                             "put_IsZoomControlEnabled": False, "put_AreDevToolsEnabled": False,
                             "put_IsPinchZoomEnabled": False, "put_IsSwipeNavigationEnabled": False,
-                            "put_IsVisible": True}
+                            "put_AreDefaultScriptDialogsEnabled": False, "put_IsVisible": True}
 
         bounds = record.first("put_Bounds")
         assert bounds["bounds"] == bounds["client"] and bounds["bounds"][2] > 0
@@ -309,7 +326,23 @@ FAILURES = [
     ("missing:ICoreWebView2Settings6", r"WebView2 error: 0x80004002 .+ \(ICoreWebView2Settings6\)"),
     ("fail:put_IsSwipeNavigationEnabled",
      r"WebView2 error: 0x80004005 .+ \(put_IsSwipeNavigationEnabled\)"),
-    ("destroy:put_IsSwipeNavigationEnabled",
+    # the answers to a page's requests
+    ("fail:put_AreDefaultScriptDialogsEnabled",
+     r"WebView2 error: 0x80004005 .+ \(put_AreDefaultScriptDialogsEnabled\)"),
+    ("fail:add_ScriptDialogOpening",
+     r"WebView2 error: 0x80004005 .+ \(add_ScriptDialogOpening\)"),
+    ("fail:add_PermissionRequested",
+     r"WebView2 error: 0x80004005 .+ \(add_PermissionRequested\)"),
+    ("fail:add_NewWindowRequested", r"WebView2 error: 0x80004005 .+ \(add_NewWindowRequested\)"),
+    ("missing:ICoreWebView2_4", r"WebView2 error: 0x80004002 .+ \(ICoreWebView2_4\)"),
+    ("fail:add_DownloadStarting", r"WebView2 error: 0x80004005 .+ \(add_DownloadStarting\)"),
+    ("missing:ICoreWebView2_10", r"WebView2 error: 0x80004002 .+ \(ICoreWebView2_10\)"),
+    ("fail:add_BasicAuthenticationRequested",
+     r"WebView2 error: 0x80004005 .+ \(add_BasicAuthenticationRequested\)"),
+    ("missing:ICoreWebView2Controller4",
+     r"WebView2 error: 0x80004002 .+ \(ICoreWebView2Controller4\)"),
+    ("fail:put_AllowExternalDrop", r"WebView2 error: 0x80004005 .+ \(put_AllowExternalDrop\)"),
+    ("destroy:put_AllowExternalDrop",
      r"WebView2 error: 0x80070578 .+ \(GetClientRect\)"),
     ("fail:put_Bounds", r"WebView2 error: 0x80004005 .+ \(put_Bounds\)"),
     ("fail:AddScriptToExecuteOnDocumentCreated",

@@ -199,10 +199,17 @@ def test_units_pass_systemds_own_check(root, tmp_path, unit):
 
 def test_kiosk_units_command_shows_the_display_under_cage(root):
     """The kiosk unit's command line, run as its user would run it, on a headless compositor:
-    cage starts the installed display, which reads the configuration the unit names."""
+    cage starts the installed display, which reads the configuration the unit names (here below
+    the scratch root, never the machine's own)."""
     kiosk = (root / KIOSK_UNIT).read_text()
+    config = root / "etc/pelto/display.json"
+    config.parent.mkdir(parents=True, exist_ok=True)
+    config.write_text(json.dumps({"port": 8191, "panel": "kiosk"}))
+    config.chmod(0o644)
     command = shlex.split(unit_value(kiosk, "ExecStart").replace("/usr/lib/pelto/",
                                                                  f"{root}/usr/lib/pelto/"))
+    assert command[-2:] == ["--config", "/etc/pelto/display.json"]
+    command[-1] = str(config)
     environment = dict(item.split("=", 1) for item in shlex.split(unit_value(kiosk, "Environment")))
     folder = root / "run-user"
     folder.mkdir(mode=0o700)
@@ -220,8 +227,140 @@ def test_kiosk_units_command_shows_the_display_under_cage(root):
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                start_new_session=True)
     try:
-        assert read_address(process) == "http://127.0.0.1:8090/customer"
+        assert read_address(process) == "http://127.0.0.1:8191/customer?panel=kiosk"
     finally:
         if process.poll() is None:
             os.killpg(process.pid, signal.SIGTERM)
         end(process)
+
+
+STOP_INSTANCES = "stop pelto-service@*.service pelto-display-kiosk@*.service"
+RESTART_INSTANCES = "try-restart pelto-service@*.service pelto-display-kiosk@*.service"
+ENABLED_LINKS = {
+    "etc/systemd/system/multi-user.target.wants/pelto-service@kassa.service":
+        "/usr/lib/systemd/system/pelto-service@.service",
+    "etc/systemd/system/graphical.target.wants/pelto-display-kiosk@kassa.service":
+        "/usr/lib/systemd/system/pelto-display-kiosk@.service",
+}
+# Links of another package's units, which the package's scripts must leave alone.
+OTHER_LINKS = {"etc/systemd/system/multi-user.target.wants/ssh.service":
+               "/lib/systemd/system/ssh.service"}
+DATA = {"var/lib/PELTO/services.json": "{}", "var/lib/PELTO/logs/kassa.log": "[pelto-service]\n"}
+
+
+@pytest.fixture
+def systemctl(tmp_path):
+    """A `systemctl` on PATH that records its arguments, one call a line, instead of acting."""
+    folder = tmp_path / "stand-in"
+    folder.mkdir()
+    calls = tmp_path / "systemctl-calls"
+    program = folder / "systemctl"
+    program.write_text(f'#!/bin/sh\necho "$*" >> {shlex.quote(str(calls))}\n')
+    program.chmod(0o755)
+
+    def recorded():
+        return calls.read_text().splitlines() if calls.exists() else []
+
+    recorded.path = f"{folder}:/usr/sbin:/usr/bin:/sbin:/bin"
+    return recorded
+
+
+@pytest.fixture(scope="module")
+def maintainer_scripts(deb, tmp_path_factory):
+    folder = tmp_path_factory.mktemp("control")
+    subprocess.run(["dpkg-deb", "--control", str(deb), str(folder)], check=True)
+    return folder
+
+
+def machine_state(root, systemd_running):
+    """A target root with the technician's data and enabled instances, and systemd running or not
+    (dpkg names the root in DPKG_ROOT when it runs the scripts without chroot)."""
+    for path, text in DATA.items():
+        (root / path).parent.mkdir(parents=True, exist_ok=True)
+        (root / path).write_text(text)
+    for path, target in {**ENABLED_LINKS, **OTHER_LINKS}.items():
+        (root / path).parent.mkdir(parents=True, exist_ok=True)
+        (root / path).symlink_to(target)
+    if systemd_running:
+        (root / "run/systemd/system").mkdir(parents=True)
+
+
+def present(root, paths):
+    return {path for path in paths if os.path.lexists(root / path)}
+
+
+# script, its arguments, systemd running, the calls expected, whether the data and the enabled
+# instances' links are still there afterwards
+SCRIPT_CASES = [
+    ("prerm", ["remove"], True, [STOP_INSTANCES], True),
+    ("prerm", ["remove"], False, [], True),
+    ("prerm", ["upgrade", "0.2.0"], True, [], True),
+    ("postinst", ["configure", ""], True, ["daemon-reload"], True),
+    ("postinst", ["configure", "0.1.0"], True, ["daemon-reload", RESTART_INSTANCES], True),
+    ("postinst", ["configure", ""], False, [], True),
+    ("postrm", ["remove"], True, ["daemon-reload"], True),
+    ("postrm", ["upgrade", "0.2.0"], True, ["daemon-reload"], True),
+    ("postrm", ["purge"], True, ["daemon-reload"], False),
+    ("postrm", ["purge"], False, [], False),
+]
+
+
+@pytest.mark.parametrize("script, arguments, systemd_running, calls, kept", SCRIPT_CASES)
+def test_maintainer_scripts_stop_restart_and_purge_the_units_instances(
+        maintainer_scripts, systemctl, tmp_path, script, arguments, systemd_running, calls, kept):
+    root = tmp_path / "target"
+    machine_state(root, systemd_running)
+    result = subprocess.run([str(maintainer_scripts / script), *arguments], capture_output=True,
+                            text=True, timeout=PATIENCE,
+                            env={"PATH": systemctl.path, "DPKG_ROOT": str(root)})
+    assert result.returncode == 0, result
+    assert systemctl() == calls
+    ours = {*DATA, *ENABLED_LINKS}
+    assert present(root, ours) == (ours if kept else set())
+    assert present(root, OTHER_LINKS) == set(OTHER_LINKS)
+    if not kept:
+        assert not (root / "var/lib/PELTO").exists()
+
+
+def test_dpkg_installs_removes_and_purges_the_package_in_a_root_folder(deb, systemctl, tmp_path):
+    """dpkg itself, on a root folder of the test's own (its scripts run without chroot there, with
+    the stand-in as systemctl): what each step leaves, and what it asks of systemd."""
+    root = tmp_path / "root"
+    for folder in ("var/lib/dpkg/updates", "var/lib/dpkg/info", "run/systemd/system"):
+        (root / folder).mkdir(parents=True)
+    (root / "var/lib/dpkg/status").touch()
+
+    def dpkg(*arguments):
+        result = subprocess.run(
+            ["dpkg", f"--root={root}", "--force-script-chrootless", "--force-depends",
+             "--force-not-root", "--log=/dev/null", *arguments], capture_output=True, text=True,
+            timeout=PATIENCE, env={**os.environ, "PATH": systemctl.path})
+        assert result.returncode == 0, result
+        return result.stderr
+
+    dpkg("--install", str(deb))
+    assert present(root, PROGRAMS) == set(PROGRAMS)
+    assert (root / "var/lib/PELTO").is_dir() and systemctl() == ["daemon-reload"]
+    machine_state(root, systemd_running=False)  # systemd's folder is there already
+    own_file = root / "usr/lib/pelto/bin/kassaserver"  # the technician's, beside the programs
+    own_file.write_text("#!/bin/sh\n")
+
+    warnings = dpkg("--remove", "pelto")
+    assert present(root, [*PROGRAMS, SERVICE_UNIT, KIOSK_UNIT]) == set()
+    assert systemctl() == ["daemon-reload", STOP_INSTANCES, "daemon-reload"]
+    assert present(root, {*DATA, *ENABLED_LINKS}) == {*DATA, *ENABLED_LINKS}
+
+    warnings += dpkg("--purge", "pelto")
+    assert not (root / "var/lib/PELTO").exists()
+    assert present(root, ENABLED_LINKS) == set() and present(root, OTHER_LINKS) == set(OTHER_LINKS)
+    assert systemctl()[3:] == ["daemon-reload"]
+    # Only the technician's file keeps a folder of the package, and dpkg says so. (/var/lib holds
+    # dpkg's own database in this root, where no other package owns the folder.)
+    assert [line for line in warnings.splitlines()
+            if "not empty" in line and "'/var/lib'" not in line] == [
+        "dpkg: warning: while removing pelto, directory '/usr/lib/pelto/bin' not empty so not "
+        "removed"]
+    assert own_file.exists()
+    status = subprocess.run(["dpkg-query", f"--root={root}", "--show", "--showformat=${Status}",
+                             "pelto"], capture_output=True, text=True)
+    assert "installed" not in status.stdout.replace("not-installed", ""), status

@@ -4,7 +4,9 @@ from there in console mode, and the MSI removed again."""
 
 import json
 import os
+import re
 import subprocess
+import uuid
 import zipfile
 from pathlib import Path
 
@@ -24,6 +26,8 @@ KIT_FILES = {
     "examples/display.json",
 }
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+SOURCE = Path(__file__).resolve().parent.parent.parent
+INSTALLED_HOST = r"C:\Program Files\PELTO\pelto-service.exe"
 
 
 def package(suffix):
@@ -151,3 +155,234 @@ def test_msi_installs_runs_and_uninstalls_cleanly(kit, tmp_path, own_prefix):
         path.unlink()
     (data / "logs").rmdir()
     data.rmdir()
+
+
+def msi_table(msi, name):
+    """The rows of one table of an MSI as dicts (msiinfo export: names, types, keys, rows)."""
+    lines = subprocess.run(["msiinfo", "export", str(msi), name], capture_output=True, text=True,
+                           check=True).stdout.splitlines()
+    columns = lines[0].split("\t")
+    return [dict(zip(columns, line.split("\t"))) for line in lines[3:]]
+
+
+def installed_entries():
+    """(product code, version) of every entry named PELTO under Apps, that is the Uninstall key."""
+    output = wine("reg", "query", UNINSTALL_KEY, "/s").stdout.decode(errors="replace")
+    entries, key, values = [], None, {}
+    for line in [*output.splitlines(), ""]:
+        if line.startswith("HKEY_") or not line.strip():
+            if key and values.get("DisplayName") == "PELTO":
+                entries.append((key.rsplit("\\", 1)[1], values.get("DisplayVersion")))
+            key, values = (line.strip() if line.startswith("HKEY_") else None), {}
+        elif key:
+            name, _kind, *value = line.split(None, 2)
+            values[name] = value[0] if value else ""
+    return entries
+
+
+@pytest.fixture(scope="module")
+def other_builds(tmp_path_factory):
+    """MSIs made as a fleet's next packages are: another build of this version (the build tree's
+    own packaging run again), and a build of version 0.2.0 from a tree configured with
+    -DPELTO_VERSION=0.2.0, with only what the packages hold built."""
+    folder = tmp_path_factory.mktemp("builds")
+    this_tree = Path(os.environ["PELTO_PACKAGES"]).parent
+    newer_tree = folder / "tree-0.2.0"
+    steps = [
+        ["cpack", "--config", str(this_tree / "CPackConfig.cmake"), "-G", "External",
+         "-B", str(folder / "same")],
+        ["cmake", "--preset", "windows", "-B", str(newer_tree), "-DPELTO_VERSION=0.2.0"],
+        ["cmake", "--build", str(newer_tree), "--target", "pelto-service", "pelto-display",
+         "pelto-msi-actions"],
+        ["cpack", "--config", str(newer_tree / "CPackConfig.cmake"), "-G", "External",
+         "-B", str(folder / "newer")],
+    ]
+    for step in steps:
+        result = subprocess.run(step, cwd=SOURCE, stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=900)
+        assert result.returncode == 0, (step, result.stdout[-3000:], result.stderr[-3000:])
+    (same,) = (folder / "same").glob("pelto-0.1.0-windows-x64.msi")
+    (newer,) = (folder / "newer").glob("pelto-0.2.0-windows-x64.msi")
+    return same, newer
+
+
+def security_descriptor(sddl):
+    """Owner, DACL flags and the set of access entries of an SDDL string."""
+    match = re.fullmatch(r"O:(\w+)G:(\w+)D:([A-Z]*)((?:\([^)]*\))+)", sddl)
+    assert match, sddl
+    entries = {tuple(entry.split(";")) for entry in re.findall(r"\(([^)]*)\)", match.group(4))}
+    return match.group(1), match.group(3), entries
+
+
+def test_msi_replaces_older_and_same_versions_refuses_newer_and_locks_the_data_folder(
+        other_builds):
+    msi = package("msi")
+    same, newer = other_builds
+    upgrade_codes = {product_property(m, "UpgradeCode").upper() for m in (msi, same, newer)}
+    assert len(upgrade_codes) == 1
+    assert len({product_code(m) for m in (msi, same, newer)}) == 3
+
+    # Found and removed: every version up to this one, the same included (0x200) and its
+    # features migrated (0x1); only detected: every newer one, which the launch condition refuses.
+    rows = {row["ActionProperty"]: row for row in msi_table(msi, "Upgrade")}
+    assert rows["WIX_UPGRADE_DETECTED"]["VersionMin"] == ""
+    assert rows["WIX_UPGRADE_DETECTED"]["VersionMax"] == "0.1.0"
+    assert int(rows["WIX_UPGRADE_DETECTED"]["Attributes"]) == 0x201
+    assert rows["WIX_DOWNGRADE_DETECTED"]["VersionMin"] == "0.1.0"
+    assert int(rows["WIX_DOWNGRADE_DETECTED"]["Attributes"]) == 0x2
+    assert [row["Condition"] for row in msi_table(msi, "LaunchCondition")] == \
+        ["NOT WIX_DOWNGRADE_DETECTED"]
+    sequence = {row["Action"]: int(row["Sequence"]) for row in msi_table(msi, "InstallExecuteSequence")}
+    assert sequence["InstallValidate"] < sequence["RemoveExistingProducts"] < \
+        sequence["InstallInitialize"]
+
+    # The data folder (C:\ProgramData\PELTO) is created with rights of its own, inheriting none.
+    directories = {row["Directory"]: row for row in msi_table(msi, "Directory")}
+    (lock,) = msi_table(msi, "MsiLockPermissionsEx")
+    assert lock["Table"] == "CreateFolder" and lock["Condition"] == ""
+    folder = directories[lock["LockObject"]]
+    assert (folder["Directory_Parent"], folder["DefaultDir"]) == ("CommonAppDataFolder", "PELTO")
+    assert lock["LockObject"] in {row["Directory_"] for row in msi_table(msi, "CreateFolder")}
+    owner, flags, entries = security_descriptor(lock["SDDLText"])
+    assert owner == "BA" and "P" in flags
+    assert entries == {("A", "OICI", "FA", "", "", "SY"), ("A", "OICI", "FA", "", "", "BA"),
+                       ("A", "OICI", "0x1200a9", "", "", "BU")}
+    tables = subprocess.run(["msiinfo", "tables", str(msi)], capture_output=True, text=True,
+                            check=True).stdout.split()
+    assert "LockPermissions" not in tables  # the two tables must not be in one package
+    summary = subprocess.run(["msiinfo", "suminfo", str(msi)], capture_output=True, text=True,
+                             check=True).stdout
+    # MsiLockPermissionsEx needs Windows Installer 5.
+    assert int(re.search(r"^Version: (\d+)", summary, re.MULTILINE).group(1)) >= 500
+
+
+def product_property(msi, name):
+    (value,) = [row["Value"] for row in msi_table(msi, "Property") if row["Property"] == name]
+    return value
+
+
+class HostService:
+    """A service registered as INSTALL.txt shows, whose command line is `program` and the entry."""
+
+    def __init__(self, program, entry):
+        self.name = f"pelto-pkg-{uuid.uuid4().hex[:8]}"
+        result = wine("sc", "create", self.name, "binPath=", f'"{program}" {entry}', "start=",
+                      "auto")
+        assert result.returncode == 0, result
+
+    def state(self):
+        result = wine("sc", "query", self.name)
+        match = re.search(rb"STATE\s+:\s+(\d+)", result.stdout)
+        return int(match.group(1)) if result.returncode == 0 and match else None
+
+    def start(self):
+        assert wine("sc", "start", self.name).returncode == 0
+
+    def delete(self):
+        if self.state() not in (None, 1):
+            wine("sc", "stop", self.name)
+            wait_for(lambda: self.state() == 1, what=f"{self.name} stopped")
+        wine("sc", "delete", self.name)
+
+
+def service_data_folders():
+    # Wine gives a service C:\users\Public as ProgramData, whatever C:\ProgramData is.
+    return [drive_c() / "ProgramData" / "PELTO", drive_c() / "users" / "Public" / "PELTO"]
+
+
+def write_service_table(kit, folder, *entries):
+    """services.json with one entry per name, each running a test child that says so."""
+    table = json.dumps({entry: {
+        "exe": kit.native_path(kit.program("pelto-testchild")),
+        "args": ["pidfile", kit.native_path(folder / f"{entry}.pid"), "print", "från tjänsten",
+                 "sleep", "600"]} for entry in entries})
+    for data in service_data_folders():
+        data.mkdir(parents=True, exist_ok=True)
+        (data / "services.json").write_text(table)
+
+
+def service_log(entry):
+    """The service's host log, from whichever data folder Wine gave the service."""
+    for folder in service_data_folders():
+        log = folder / "logs" / f"{entry}.log"
+        if log.exists():
+            return log.read_text(errors="replace")
+    return ""
+
+
+def host_messages(entry):
+    return re.findall(r"^\[pelto-service [^]]+\] (.*)$", service_log(entry), re.MULTILINE)
+
+
+def started_after_stops(entry, stops):
+    """The host's messages once it has stopped `stops` times and then started its program."""
+    messages = host_messages(entry)
+    return (messages.count("stoppad") == stops and messages[-1].startswith("startar ") and
+            not messages[-1].startswith("startar om ") and messages)
+
+
+def test_msi_upgrades_leave_one_entry_the_data_and_the_services_running(
+        kit, tmp_path, own_prefix, other_builds):
+    older, same, newer = package("msi"), *other_builds
+    program_folder = drive_c() / "Program Files" / "PELTO"
+    data = drive_c() / "ProgramData" / "PELTO"
+    assert wine("msiexec", "/i", kit.native_path(older), "/qn").returncode == 0
+    assert installed_entries() == [(product_code(older), "0.1.0")]
+    # The technician's data: services.json and a host log, written by the installed host.
+    run_service_host(kit, INSTALLED_HOST, data, tmp_path)
+    write_service_table(kit, tmp_path, "paket", "tjanst")
+    kept = ["services.json", "logs/paket.log"]
+    technicians = {name: (data / name).read_bytes() for name in kept}
+
+    service = HostService(INSTALLED_HOST, "tjanst")
+    try:
+        service.start()
+        wait_for(lambda: started_after_stops("tjanst", 0), what="the service's first start")
+        for stops, (msi, version) in enumerate([(same, "0.1.0"), (newer, "0.2.0")], 1):
+            result = wine("msiexec", "/i", kit.native_path(msi), "/qn")
+            assert result.returncode == 0, result
+            assert installed_entries() == [(product_code(msi), version)]
+            assert files_below(program_folder) == KIT_FILES
+            assert {name: (data / name).read_bytes() for name in kept} == technicians
+            # Stopped before the old files went, started again from the new ones.
+            wait_for(lambda: started_after_stops("tjanst", stops), what="the service started again")
+            assert service.state() == 4
+
+        # The older package again: refused, and nothing of the newer one touched.
+        result = wine("msiexec", "/i", kit.native_path(older), "/qn")
+        # ERROR_INSTALL_FAILURE (1603), of which a Linux exit status keeps the low byte.
+        assert result.returncode == 1603 % 256, result
+        assert installed_entries() == [(product_code(newer), "0.2.0")]
+        assert files_below(program_folder) == KIT_FILES
+        assert started_after_stops("tjanst", 2) and service.state() == 4
+    finally:
+        service.delete()
+        wine("msiexec", "/x", kit.native_path(newer), "/qn")
+
+
+def test_msi_uninstall_stops_its_hosts_services_and_leaves_what_it_did_not_install(
+        kit, tmp_path, own_prefix):
+    msi = package("msi")
+    program_folder = drive_c() / "Program Files" / "PELTO"
+    assert wine("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
+    (program_folder / "kassaserver.exe").write_bytes(b"MZ")  # the README's {bin} example
+    write_service_table(kit, tmp_path, "tjanst", "annan")
+    ours = HostService(INSTALLED_HOST, "tjanst")
+    # A host that runs from another folder is not the installed one's to stop.
+    other = HostService(kit.native_path(kit.program("pelto-service")), "annan")
+    try:
+        ours.start()
+        other.start()
+        for entry in ("tjanst", "annan"):
+            wait_for(lambda: started_after_stops(entry, 0), what=f"the child of {entry}")
+
+        result = wine("msiexec", "/x", kit.native_path(msi), "/qn")
+        assert result.returncode == 0, result
+        assert ours.state() == 1 and host_messages("tjanst")[-1] == "stoppad"
+        assert other.state() == 4 and started_after_stops("annan", 0)
+        # Only what the MSI did not put there stays, and the registrations, which it did not make.
+        assert files_below(program_folder) == {"kassaserver.exe"}
+        assert installed_entries() == []
+    finally:
+        ours.delete()
+        other.delete()

@@ -9,6 +9,7 @@ import fcntl
 import json
 import os
 import re
+import shutil
 import subprocess
 import time
 import uuid
@@ -16,7 +17,7 @@ from pathlib import Path
 
 import pytest
 
-from pelto_testing import PATIENCE, PLATFORM, wait_for
+from pelto_testing import PATIENCE, PLATFORM, WEB_VIEW_LOADER, wait_for
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="the Windows service control manager")
 
@@ -333,3 +334,23 @@ def test_a_device_name_as_entry_name_stops_the_service_with_an_exit_code(service
     service.start_stopping_at_once()
     stopped = service.wait_for_state(STOPPED)
     assert (stopped["win32_exit"], stopped["specific_exit"]) == (1066, 101)
+
+
+def test_a_display_started_by_a_service_ends_its_fatal_report_without_a_box(services):
+    # A service's children run on a window station nobody sees (Wine's
+    # __wineservice_winstation, session 0 on Windows): a box there would wait for ever, and the
+    # host would never see its program end.
+    kit = services.kit
+    folder = services.tmp_path / "display"
+    folder.mkdir()
+    shutil.copy2(kit.program("pelto-display"), folder)
+    # The service's environment has no search path of the tests: the loader goes beside it.
+    shutil.copy2(WEB_VIEW_LOADER / "WebView2Loader.dll", folder)
+    service = services.register(
+        "display", {"exe": kit.native_path(folder / "pelto-display.exe"), "args": ["--config"]})
+    service.start()
+    service.wait_for_message("avslutades: exit code: 1")
+    # The report itself went on as before: its line on standard error, which is the host log.
+    lines = service.log_path().read_bytes().decode().splitlines()
+    assert lines[1] == "pelto display: --config kräver en sökväg", lines
+    assert HOST_LINE.match(lines[2]).group(1) == "avslutades: exit code: 1", lines

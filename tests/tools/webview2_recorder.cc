@@ -23,6 +23,12 @@
 //   destroy-later:METHOD
 //                     the same from the thread's message dispatching after METHOD
 //
+// PELTO_WEBVIEW2_RAISE="EVENT:VALUE,..." has the web view raise the page's requests, in that
+// order, from the message dispatching after Navigate: ScriptDialogOpening:KIND,
+// PermissionRequested:KIND (the API's numbers), NewWindowRequested:USER_INITIATED,
+// DownloadStarting:0, BasicAuthenticationRequested:0. Each is recorded as "raised" with what the
+// display's handlers answered through the event's arguments.
+//
 // PELTO_WEBVIEW2_BROWSER_WINDOW=1 has the controller put a window of another thread over the
 // parent's whole client area, as the runtime's browser process does with windows of its own.
 #include <windows.h>
@@ -30,7 +36,11 @@
 #include <objbase.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -76,6 +86,25 @@ const std::pair<const char*, const wchar_t*> kInterfaceIds[] = {
      L"{6C4819F3-C9B7-4260-8127-C9F5BDE7F68C}"},
     {"ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler",
      L"{B99369F3-9B11-47B5-BC6F-8E7895FCEA17}"},
+    // the page's requests
+    {"ICoreWebView2_2", L"{9E8F0CF8-E670-4B5E-B2BC-73E061E3184C}"},
+    {"ICoreWebView2_3", L"{A0D6DF20-3B92-416D-AA0C-437A9C727857}"},
+    {"ICoreWebView2_4", L"{20D02D59-6DF2-42DC-BD06-F98A694B1302}"},
+    {"ICoreWebView2_5", L"{BEDB11B8-D63C-11EB-B8BC-0242AC130003}"},
+    {"ICoreWebView2_6", L"{499AADAC-D92C-4589-8A75-111BFC167795}"},
+    {"ICoreWebView2_7", L"{79C24D83-09A3-45AE-9418-487F32A58740}"},
+    {"ICoreWebView2_8", L"{E9632730-6E1E-43AB-B7B8-7B2C9E62E094}"},
+    {"ICoreWebView2_9", L"{4D7B2EAB-9FDC-468D-B998-A9260B5ED651}"},
+    {"ICoreWebView2_10", L"{B1690564-6F5A-4983-8E48-31D1143FECDB}"},
+    {"ICoreWebView2Controller2", L"{C979903E-D4CA-4228-92EB-47EE3FA96EAB}"},
+    {"ICoreWebView2Controller3", L"{F9614724-5D2B-41DC-AEF7-73D62B51543B}"},
+    {"ICoreWebView2Controller4", L"{97D418D5-A426-4E49-A151-E1A10F327D9E}"},
+    {"ICoreWebView2ScriptDialogOpeningEventHandler", L"{EF381BF9-AFA8-4E37-91C4-8AC48524BDFB}"},
+    {"ICoreWebView2PermissionRequestedEventHandler", L"{15E1C6A3-C72A-4DF3-91D7-D097FBEC6BFD}"},
+    {"ICoreWebView2NewWindowRequestedEventHandler", L"{D4C185FE-C81C-4989-97AF-2D3FA7AB5651}"},
+    {"ICoreWebView2DownloadStartingEventHandler", L"{EFEDC989-C396-41CA-83F7-07F845A55724}"},
+    {"ICoreWebView2BasicAuthenticationRequestedEventHandler",
+     L"{58B4D6C2-18D4-497E-B39B-9A96533FA278}"},
 };
 
 IID id_of(const std::string& name) {
@@ -161,6 +190,21 @@ json text_property(void* object, std::size_t slot) {
   if (FAILED(call_slot<HRESULT>(object, slot, &value))) return "(failed)";
   json result = value != nullptr ? json(utf8(value)) : json(nullptr);
   CoTaskMemFree(value);
+  return result;
+}
+
+// How the options answer for texts put to null and to empty, read after their real values:
+// an unset text must come back as a null pointer.
+json unset_texts(void* options) {
+  const std::pair<const char*, std::size_t> texts[] = {
+      {"AdditionalBrowserArguments", 3}, {"Language", 5}, {"TargetCompatibleBrowserVersion", 7}};
+  json result = json::object();
+  for (const auto& [name, getter] : texts) {
+    call_slot<HRESULT>(options, getter + 1, static_cast<const wchar_t*>(nullptr));
+    const json after_null = text_property(options, getter);
+    call_slot<HRESULT>(options, getter + 1, L"");
+    result[name] = {after_null, text_property(options, getter)};
+  }
   return result;
 }
 
@@ -252,10 +296,13 @@ ULONG STDMETHODCALLTYPE add_ref(Object* self) {
 // The one controller while it lives, for the destroy faults.
 Object* controller_object = nullptr;
 
+void forget_event_handlers(const Object* web_view);
+
 ULONG STDMETHODCALLTYPE release(Object* self) {
   const LONG left = --self->references;
   if (left == 0) {
     if (self == controller_object) controller_object = nullptr;
+    forget_event_handlers(self);
     --alive[self->kind];
     for (Object* owned : self->owned) release(owned);
     delete self;
@@ -415,6 +462,247 @@ const std::array<void*, 33> kSettings = vtable<33>({
     {32, slot(&put_setting<32>)},
 });
 
+// ---- the page's requests: handlers registered, events raised ----
+
+// The display's handlers by web view and event, each holding a reference, as the runtime's do
+// until the web view goes.
+std::map<const Object*, std::map<std::string, std::vector<void*>>> event_handlers;
+
+void forget_event_handlers(const Object* web_view) {
+  const auto found = event_handlers.find(web_view);
+  if (found == event_handlers.end()) return;
+  for (const auto& [event, handlers] : found->second) {
+    for (void* handler : handlers) call_slot<ULONG>(handler, 2);
+  }
+  event_handlers.erase(found);
+}
+
+// The token is one 64-bit value.
+HRESULT add_handler(Object* self, const char* event, const char* handler_interface, void* handler,
+                    std::int64_t* token) {
+  json arguments = {
+      {"handler_answers",
+       answers(handler, {"IUnknown", handler_interface,
+                         "ICoreWebView2CreateCoreWebView2ControllerCompletedHandler"})}};
+  if (called((std::string("add_") + event).c_str(), arguments)) return E_FAIL;
+  if (handler == nullptr || token == nullptr) return E_POINTER;
+  call_slot<ULONG>(handler, 1);
+  auto& handlers = event_handlers[self][event];
+  handlers.push_back(handler);
+  *token = static_cast<std::int64_t>(handlers.size());
+  return S_OK;
+}
+
+template <const char* Event, const char* HandlerInterface>
+HRESULT STDMETHODCALLTYPE add_event_handler(Object* self, void* handler, std::int64_t* token) {
+  return add_handler(self, Event, HandlerInterface, handler, token);
+}
+
+constexpr char kScriptDialogOpening[] = "ScriptDialogOpening";
+constexpr char kPermissionRequested[] = "PermissionRequested";
+constexpr char kNewWindowRequested[] = "NewWindowRequested";
+constexpr char kDownloadStarting[] = "DownloadStarting";
+constexpr char kBasicAuthenticationRequested[] = "BasicAuthenticationRequested";
+constexpr char kScriptDialogHandler[] = "ICoreWebView2ScriptDialogOpeningEventHandler";
+constexpr char kPermissionHandler[] = "ICoreWebView2PermissionRequestedEventHandler";
+constexpr char kNewWindowHandler[] = "ICoreWebView2NewWindowRequestedEventHandler";
+constexpr char kDownloadHandler[] = "ICoreWebView2DownloadStartingEventHandler";
+constexpr char kBasicAuthenticationHandler[] =
+    "ICoreWebView2BasicAuthenticationRequestedEventHandler";
+
+// The arguments of one raised event: what the page asked (`value`), and every answer the
+// handler gave through a setter, under the property's name.
+struct RaisedEvent {
+  int value = 0;
+  json answer = json::object();
+};
+
+std::map<const Object*, RaisedEvent> raised_events;
+
+HRESULT copy_text(const wchar_t* text, wchar_t** out) {
+  if (out == nullptr) return E_POINTER;
+  const std::size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
+  *out = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
+  if (*out == nullptr) return E_OUTOFMEMORY;
+  std::memcpy(*out, text, bytes);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE get_request_uri(Object*, wchar_t** uri) {
+  return copy_text(L"http://127.0.0.1:8090/kampanj", uri);
+}
+
+HRESULT STDMETHODCALLTYPE get_request_text(Object*, wchar_t** text) {
+  return copy_text(L"från sidan", text);
+}
+
+HRESULT STDMETHODCALLTYPE get_request_value(Object* self, int* value) {
+  if (value == nullptr) return E_POINTER;
+  *value = raised_events[self].value;
+  return S_OK;
+}
+
+// A property the handler may read back: what it set, else the runtime's default.
+template <const char* Property>
+HRESULT STDMETHODCALLTYPE get_answer(Object* self, int* value) {
+  if (value == nullptr) return E_POINTER;
+  const json& answer = raised_events[self].answer;
+  *value = answer.contains(Property) ? answer[Property].get<int>() : 0;
+  return S_OK;
+}
+
+template <const char* Property>
+HRESULT STDMETHODCALLTYPE put_answer(Object* self, int value) {
+  raised_events[self].answer[Property] = value;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_answer_text(Object* self, const wchar_t* text) {
+  raised_events[self].answer["ResultText"] = text != nullptr ? json(utf8(text)) : json(nullptr);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE get_answer_text(Object* self, wchar_t** text) {
+  if (text == nullptr) return E_POINTER;
+  const json& answer = raised_events[self].answer;
+  if (!answer.contains("ResultText") || answer["ResultText"].is_null()) {
+    *text = nullptr;
+    return S_OK;
+  }
+  const std::string narrow = answer["ResultText"].get<std::string>();
+  std::wstring wide(narrow.size() + 1, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, narrow.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  return copy_text(wide.c_str(), text);
+}
+
+HRESULT STDMETHODCALLTYPE accept(Object* self) {
+  raised_events[self].answer["accepted"] = true;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE put_new_window(Object* self, void* web_view) {
+  raised_events[self].answer["NewWindow"] = web_view != nullptr;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE get_new_window(Object*, void** web_view) {
+  if (web_view == nullptr) return E_POINTER;
+  *web_view = nullptr;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE get_request_true(Object*, BOOL* value) {
+  if (value == nullptr) return E_POINTER;
+  *value = TRUE;
+  return S_OK;
+}
+
+constexpr char kHandled[] = "Handled";
+constexpr char kCancel[] = "Cancel";
+constexpr char kState[] = "State";
+
+// The slots as the public API lays them out; a deferral, the download operation, the window
+// features and the login response are not for the display, and land on "unexpected".
+const std::array<void*, 11> kScriptDialogArgs = vtable<11>({
+    {3, slot(&get_request_uri)},
+    {4, slot(&get_request_value)},
+    {5, slot(&get_request_text)},
+    {6, slot(&accept)},
+    {7, slot(&get_request_text)},
+    {8, slot(&get_answer_text)},
+    {9, slot(&put_answer_text)},
+});
+
+const std::array<void*, 9> kPermissionArgs = vtable<9>({
+    {3, slot(&get_request_uri)},
+    {4, slot(&get_request_value)},
+    {5, slot(&get_request_true)},
+    {6, slot(&get_answer<kState>)},
+    {7, slot(&put_answer<kState>)},
+});
+
+const std::array<void*, 11> kNewWindowArgs = vtable<11>({
+    {3, slot(&get_request_uri)},
+    {4, slot(&put_new_window)},
+    {5, slot(&get_new_window)},
+    {6, slot(&put_answer<kHandled>)},
+    {7, slot(&get_answer<kHandled>)},
+    {8, slot(&get_request_value)},
+});
+
+const std::array<void*, 11> kDownloadArgs = vtable<11>({
+    {4, slot(&get_answer<kCancel>)},
+    {5, slot(&put_answer<kCancel>)},
+    {6, slot(&get_request_text)},
+    {8, slot(&get_answer<kHandled>)},
+    {9, slot(&put_answer<kHandled>)},
+});
+
+const std::array<void*, 9> kBasicAuthenticationArgs = vtable<9>({
+    {3, slot(&get_request_uri)},
+    {4, slot(&get_request_text)},
+    {6, slot(&get_answer<kCancel>)},
+    {7, slot(&put_answer<kCancel>)},
+});
+
+template <std::size_t N>
+void raise(Object* web_view, const std::string& event, int value,
+           const std::array<void*, N>& args_vtable) {
+  Object* args = make(args_vtable, "event args", {"IUnknown"});
+  raised_events[args].value = value;
+  std::vector<void*> handlers;
+  if (const auto found = event_handlers.find(web_view); found != event_handlers.end()) {
+    if (const auto named = found->second.find(event); named != found->second.end()) {
+      handlers = named->second;
+    }
+  }
+  json results = json::array();
+  for (void* handler : handlers) results.push_back(call_slot<HRESULT>(handler, 3, web_view, args));
+  record({{"call", "raised"},
+          {"event", event},
+          {"value", value},
+          {"handler_results", results},
+          {"answer", raised_events[args].answer}});
+  raised_events.erase(args);
+  release(args);
+}
+
+// The events that PELTO_WEBVIEW2_RAISE names, raised later, one after the other.
+void raise_requested_events(Object* web_view) {
+  const std::string wanted = utf8(environment(L"PELTO_WEBVIEW2_RAISE").c_str());
+  std::size_t start = 0;
+  while (start < wanted.size()) {
+    std::size_t end = wanted.find(',', start);
+    if (end == std::string::npos) end = wanted.size();
+    const std::string item = wanted.substr(start, end - start);
+    start = end + 1;
+    const std::size_t colon = item.find(':');
+    const std::string event = item.substr(0, colon);
+    const int value = colon == std::string::npos ? 0 : std::atoi(item.c_str() + colon + 1);
+    add_ref(web_view);
+    later([=] {
+      if (event == kScriptDialogOpening)
+        raise(web_view, event, value, kScriptDialogArgs);
+      else if (event == kPermissionRequested)
+        raise(web_view, event, value, kPermissionArgs);
+      else if (event == kNewWindowRequested)
+        raise(web_view, event, value, kNewWindowArgs);
+      else if (event == kDownloadStarting)
+        raise(web_view, event, value, kDownloadArgs);
+      else if (event == kBasicAuthenticationRequested)
+        raise(web_view, event, value, kBasicAuthenticationArgs);
+      else
+        record({{"call", "raised"}, {"event", event}, {"unknown", true}});
+      release(web_view);
+    });
+  }
+}
+
+// Controller4: the drops the web view would take from outside.
+HRESULT STDMETHODCALLTYPE put_allow_external_drop(Object*, BOOL value) {
+  return called("put_AllowExternalDrop", {{"value", value != FALSE}}) ? E_FAIL : S_OK;
+}
+
 // Web view.
 HRESULT STDMETHODCALLTYPE get_settings(Object* self, void** settings) {
   if (called("get_Settings")) return E_FAIL;
@@ -429,8 +717,10 @@ HRESULT STDMETHODCALLTYPE get_settings(Object* self, void** settings) {
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE navigate(Object*, const wchar_t* uri) {
-  return called("Navigate", {{"uri", utf8(uri)}}) ? E_FAIL : S_OK;
+HRESULT STDMETHODCALLTYPE navigate(Object* self, const wchar_t* uri) {
+  if (called("Navigate", {{"uri", utf8(uri)}})) return E_FAIL;
+  raise_requested_events(self);
+  return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE add_script(Object*, const wchar_t* script, void* handler) {
@@ -443,10 +733,16 @@ HRESULT STDMETHODCALLTYPE add_script(Object*, const wchar_t* script, void* handl
   return S_OK;
 }
 
-const std::array<void*, 61> kWebView = vtable<61>({
+const std::array<void*, 99> kWebView = vtable<99>({
     {3, slot(&get_settings)},
     {5, slot(&navigate)},
     {27, slot(&add_script)},
+    // the page's requests
+    {21, slot(&add_event_handler<kScriptDialogOpening, kScriptDialogHandler>)},
+    {23, slot(&add_event_handler<kPermissionRequested, kPermissionHandler>)},
+    {44, slot(&add_event_handler<kNewWindowRequested, kNewWindowHandler>)},
+    {75, slot(&add_event_handler<kDownloadStarting, kDownloadHandler>)},
+    {97, slot(&add_event_handler<kBasicAuthenticationRequested, kBasicAuthenticationHandler>)},
 });
 
 // Controller.
@@ -482,20 +778,26 @@ HRESULT STDMETHODCALLTYPE get_core_web_view(Object* self, void** web_view) {
     return S_OK;
   }
   if (self->owned.empty()) {
-    self->owned.push_back(make(kWebView, "web view", {"IUnknown", "ICoreWebView2"}));
+    self->owned.push_back(
+        make(kWebView, "web view",
+             {"IUnknown", "ICoreWebView2", "ICoreWebView2_2", "ICoreWebView2_3", "ICoreWebView2_4",
+              "ICoreWebView2_5", "ICoreWebView2_6", "ICoreWebView2_7", "ICoreWebView2_8",
+              "ICoreWebView2_9", "ICoreWebView2_10"}));
   }
   add_ref(self->owned.front());
   *web_view = self->owned.front();
   return S_OK;
 }
 
-const std::array<void*, 26> kController = vtable<26>({
+const std::array<void*, 38> kController = vtable<38>({
     {4, slot(&put_is_visible)},
     {6, slot(&put_bounds)},
     {12, slot(&move_focus)},
     {23, slot(&notify_parent_moved)},
     {24, slot(&close)},
     {25, slot(&get_core_web_view)},
+    // the page's requests
+    {37, slot(&put_allow_external_drop)},
 });
 
 // The browser's window over the parent's client area, made and served by a thread of its own,
@@ -573,7 +875,9 @@ HRESULT STDMETHODCALLTYPE create_controller_with_options(Object*, HWND parent, O
       answers(handler, {"IUnknown", "ICoreWebView2CreateCoreWebView2ControllerCompletedHandler",
                         "ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler"});
   if (called("CreateCoreWebView2ControllerWithOptions", arguments)) return E_FAIL;
-  Object* controller = make(kController, "controller", {"IUnknown", "ICoreWebView2Controller"});
+  Object* controller = make(kController, "controller",
+                            {"IUnknown", "ICoreWebView2Controller", "ICoreWebView2Controller2",
+                             "ICoreWebView2Controller3", "ICoreWebView2Controller4"});
   controller->parent = parent;
   controller_object = controller;
   open_browser_window(parent);
@@ -641,6 +945,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
                             {"AllowSingleSignOnUsingOSPrimaryAccount", bool_property(options, 9)}};
     arguments["options_answers"] = answers(options, {"IUnknown", "ICoreWebView2EnvironmentOptions",
                                                      "ICoreWebView2EnvironmentOptions2"});
+    arguments["options_unset"] = unset_texts(options);
   }
   arguments["handler_answers"] =
       answers(handler, {"IUnknown", "ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler",

@@ -1,4 +1,4 @@
-#include "display/qt/qt_display_system.h"
+#include "display/qt/display_system_qt.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <QString>
 
 #include "common/system.h"
-#include "display/qt/qt_toolkit.h"
+#include "display/qt/toolkit_qt.h"
 
 namespace pelto {
 

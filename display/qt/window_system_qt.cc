@@ -1,4 +1,4 @@
-#include "display/qt/qt_window_system.h"
+#include "display/qt/window_system_qt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include "common/system.h"
 #include "common/utf8.h"
-#include "display/qt/qt_toolkit.h"
+#include "display/qt/toolkit_qt.h"
 
 namespace pelto {
 
@@ -44,12 +44,11 @@ std::optional<MonitorInfo> QtWindowSystem::describe_monitor(std::size_t position
   return info;
 }
 
-Result<Done> QtWindowSystem::create_display_window(const WindowSettings& settings,
-                                                   std::optional<std::size_t> monitor) {
+Result<Done> QtWindowSystem::create_display_window(const WindowSettings& settings) {
   if (std::optional<std::string> reason = why_no_window()) return Failure{*reason};
   QScreen* screen = nullptr;
-  if (monitor && *monitor < static_cast<std::size_t>(screens_.size())) {
-    screen = screens_.at(static_cast<qsizetype>(*monitor));
+  if (settings.monitor && settings.monitor->index < static_cast<std::size_t>(screens_.size())) {
+    screen = screens_.at(static_cast<qsizetype>(settings.monitor->index));
   }
   window_ = std::make_unique<DisplayWindow>(loop_);
   prepare_page_host(*window_);

@@ -1,4 +1,4 @@
-#include "display/qt/qt_toolkit.h"
+#include "display/qt/toolkit_qt.h"
 
 #include <fcntl.h>
 #include <unistd.h>

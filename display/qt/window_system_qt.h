@@ -15,7 +15,7 @@
 #include "display/qt/web_view_qt.h"
 #include "display/web_view_setup.h"
 #include "display/window_settings.h"
-#include "display/window_steps.h"
+#include "display/window_system.h"
 
 class QScreen;
 
@@ -26,8 +26,7 @@ class QtWindowSystem final : public WindowSystem {
   // In QGuiApplication::screens() order, read once.
   std::size_t list_monitors() override;
   std::optional<MonitorInfo> describe_monitor(std::size_t position) override;
-  Result<Done> create_display_window(const WindowSettings& settings,
-                                     std::optional<std::size_t> monitor) override;
+  Result<Done> create_display_window(const WindowSettings& settings) override;
   void hide_cursor() override;
   Result<Done> create_web_view(const WebViewSpec& spec, EngineFaults& faults) override;
   [[noreturn]] void run_event_loop() override;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/fuzz_support.h"
-#include "display/config_option.h"
+#include "display/find_config_option.h"
 
 using namespace pelto;
 using pelto::fuzz::check;

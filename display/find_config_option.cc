@@ -1,4 +1,4 @@
-#include "display/config_option.h"
+#include "display/find_config_option.h"
 
 namespace pelto {
 

@@ -1,0 +1,27 @@
+// Calling WebView2: asking an object for a later interface, and describing a call that failed
+// for the fatal report.
+#pragma once
+
+#include <windows.h>
+#include <wrl/client.h>
+
+#include "common/result.h"
+#include "webview2.h"
+
+namespace pelto {
+
+// QueryInterface through the display's own interface IDs (ComPtr::As needs __uuidof).
+template <typename Interface, typename From>
+HRESULT query(const Microsoft::WRL::ComPtr<From>& from, Microsoft::WRL::ComPtr<Interface>& to) {
+  return from->QueryInterface(interface_id<Interface>(),
+                              reinterpret_cast<void**>(to.ReleaseAndGetAddressOf()));
+}
+
+// "WebView2 error: 0x80070002 File not found. (CreateCoreWebView2EnvironmentWithOptions)": the
+// code and the system's text for it, then the call, so that a technician knows where it failed.
+Failure webview2_error(const char* call, HRESULT result);
+
+// A call that succeeded and still gave no object.
+Failure nothing_returned(const char* call);
+
+}  // namespace pelto
