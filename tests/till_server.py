@@ -137,6 +137,10 @@ HOSTILE_SCRIPTS = {
                     " if (window.showOpenFilePicker) showOpenFilePicker().then("
                     "function (files) { answer('file', files.length); },"
                     " function (e) { answer('picker', e.name); });",
+    "color chooser": "var input = document.createElement('input'); input.type = 'color';"
+                     " document.body.appendChild(input);"
+                     " input.onchange = function () { answer('color', input.value); };"
+                     " input.click();",
     "new window": "var w = window.open('" + POPUP_PATH + "?open', 'x');"
                   " answer('window.open', w === null ? 'null' : w.closed ? 'closed' : 'open');"
                   " var a = document.createElement('a'); a.href = '" + POPUP_PATH + "?blank';"

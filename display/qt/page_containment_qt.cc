@@ -1,7 +1,10 @@
 #include "display/qt/page_containment_qt.h"
 
 #include <QAuthenticator>
+#include <QChildEvent>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -9,6 +12,8 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QWidget>
 
 namespace pelto {
 
@@ -67,10 +72,38 @@ class ContainedPage final : public QWebEnginePage {
   }
 };
 
+// The view opens some dialogs for the page itself, as windows of its own (the colour chooser);
+// no page can be asked about them. Each is kept off the screen from its making and answered
+// "cancel" as it is shown: the page's input keeps its value. The view's menus are no dialogs.
+class ViewDialogRefuser final : public QObject {
+ public:
+  explicit ViewDialogRefuser(QWebEngineView& view) : QObject(&view) {
+    view.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) {
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      // Told while the dialog is being made: its kind is set by then, its class not yet.
+      if (child->isWidgetType() && static_cast<QWidget*>(child)->windowType() == Qt::Dialog) {
+        static_cast<QWidget*>(child)->setAttribute(Qt::WA_DontShowOnScreen);
+        child->installEventFilter(this);
+      }
+    } else if (event->type() == QEvent::Show) {
+      if (auto* dialog = qobject_cast<QDialog*>(watched)) {
+        QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+      }
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
-QWebEnginePage* create_contained_page(QWebEngineProfile& profile, QObject* parent) {
-  auto* page = new ContainedPage(profile, parent);
+QWebEnginePage* create_contained_page(QWebEngineProfile& profile, QWebEngineView& view) {
+  new ViewDialogRefuser(view);
+  auto* page = new ContainedPage(profile, &view);
   // The engine already cancels a download that nobody accepts; this keeps it so whatever the
   // engine's default becomes.
   QObject::connect(&profile, &QWebEngineProfile::downloadRequested, page,

@@ -1,18 +1,20 @@
 // The page of the customer display on Linux, held inside its window: whatever the till's page or
 // a campaign frame in it asks for, nothing opens over the screen and nothing waits for an answer
 // from someone at the till. Script dialogs are answered at once (alert returns, confirm is false,
-// prompt is null, a "leave page?" question leaves), file choosers give no file, HTTP logins are
+// prompt is null, a "leave page?" question leaves), file and colour choosers give nothing, HTTP
+// logins are
 // cancelled, no new window opens, downloads are cancelled and permission requests are denied.
 #pragma once
 
-class QObject;
 class QWebEnginePage;
 class QWebEngineProfile;
+class QWebEngineView;
 
 namespace pelto {
 
-// A page of `profile`, owned by `parent`, with all of the above in place; the profile's downloads
-// are cancelled for as long as the page lives.
-QWebEnginePage* create_contained_page(QWebEngineProfile& profile, QObject* parent);
+// A page of `profile` for `view`, owned by it, with all of the above in place; the profile's
+// downloads are cancelled for as long as the page lives. The dialogs that the view itself opens
+// for a page (the colour chooser of <input type=color>) are refused as well.
+QWebEnginePage* create_contained_page(QWebEngineProfile& profile, QWebEngineView& view);
 
 }  // namespace pelto

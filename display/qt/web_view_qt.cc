@@ -234,7 +234,7 @@ Result<std::unique_ptr<DisplayWebView>> create_web_view(QWidget& window, const W
   profile->scripts()->insert(watchdog);
 
   auto* view = new QWebEngineView(&window);
-  QWebEnginePage* page = create_contained_page(*profile, view);
+  QWebEnginePage* page = create_contained_page(*profile, *view);
   view->setPage(page);
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(view, &QWidget::customContextMenuRequested, view,

@@ -1,9 +1,9 @@
-"""Pages that try to take the customer screen, in the real browser engine: script dialogs, a file
-chooser, new windows, a download, permission requests, printing and HTTP logins, each from the
-till's page itself and from a campaign frame of another origin, untouched and after a tap on the
-screen (which lets a page do more: open a chooser, ask "leave page?"). Nothing opens over the
-display, nobody's answer is waited for, the server sees one request per load, and the customer
-page comes back by itself once the server serves it."""
+"""Pages that try to take the customer screen, in the real browser engine: script dialogs, file
+and colour choosers, new windows, a download, permission requests, printing and HTTP logins,
+each from the till's page itself and from a campaign frame of another origin, untouched and after
+a tap on the screen (which lets a page do more: open a chooser, ask "leave page?"). Nothing opens
+over the display, nobody's answer is waited for, the server sees one request per load, and the
+customer page comes back by itself once the server serves it."""
 
 import re
 
@@ -30,8 +30,8 @@ ANSWERS = {
 PERMISSIONS = {"notifications": "denied", "geolocation": "denied", "camera": None, "screen": None,
                "clipboard": None, "midi": None}
 
-HOSTILE = ["alert", "confirm", "prompt", "beforeunload", "file chooser", "new window", "download",
-           "permissions", "print", till_server.LOGIN]
+HOSTILE = ["alert", "confirm", "prompt", "beforeunload", "file chooser", "color chooser",
+           "new window", "download", "permissions", "print", till_server.LOGIN]
 
 
 def visible_top_level_windows(session):
@@ -117,8 +117,8 @@ def test_a_hostile_page_opens_nothing_and_the_customer_page_comes_back(
         told = wait_for(all_answered, what=f"every permission answered ({server.describe()})")
         for name, expected in PERMISSIONS.items():
             assert told[name] != "granted" and told[name] == (expected or told[name]), told
-    if hostile == "file chooser":
-        assert not [answer for answer in got if answer.startswith("file=")], got
+    if hostile in ("file chooser", "color chooser"):
+        assert not [answer for answer in got if answer.startswith(("file=", "color="))], got
     if hostile == "new window":
         assert server.requests(till_server.POPUP_PATH) == [], server.describe()
     if hostile == "download":
