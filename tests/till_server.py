@@ -141,6 +141,9 @@ HOSTILE_SCRIPTS = {
                      " document.body.appendChild(input);"
                      " input.onchange = function () { answer('color', input.value); };"
                      " input.click();",
+    # A scheme that the engine does not handle: a desktop would give it to another program.
+    "other program": "var a = document.createElement('a'); a.href = 'mailto:kund@example.com';"
+                     " document.body.appendChild(a); a.click();",
     "new window": "var w = window.open('" + POPUP_PATH + "?open', 'x');"
                   " answer('window.open', w === null ? 'null' : w.closed ? 'closed' : 'open');"
                   " var a = document.createElement('a'); a.href = '" + POPUP_PATH + "?blank';"

@@ -12,6 +12,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -32,6 +33,9 @@ QString leave_question() {
 class ContainedPage final : public QWebEnginePage {
  public:
   ContainedPage(QWebEngineProfile& profile, QObject* parent) : QWebEnginePage(&profile, parent) {
+    // An address of a scheme that the engine does not load itself (mailto:, a custom one) would
+    // go, after a tap, to the desktop's handler for it: another program over the screen.
+    settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     // Unanswered, a permission request stays pending for ever and the page's promise with it;
     // there is nobody at the customer screen to grant anything.
     connect(this, &QWebEnginePage::featurePermissionRequested, this,

@@ -2,8 +2,8 @@
 // a campaign frame in it asks for, nothing opens over the screen and nothing waits for an answer
 // from someone at the till. Script dialogs are answered at once (alert returns, confirm is false,
 // prompt is null, a "leave page?" question leaves), file and colour choosers give nothing, HTTP
-// logins are
-// cancelled, no new window opens, downloads are cancelled and permission requests are denied.
+// logins are cancelled, no new window opens, no address goes to another program, downloads are
+// cancelled and permission requests are denied.
 #pragma once
 
 class QWebEnginePage;

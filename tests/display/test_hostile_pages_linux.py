@@ -5,6 +5,7 @@ a tap on the screen (which lets a page do more: open a chooser, ask "leave page?
 over the display, nobody's answer is waited for, the server sees one request per load, and the
 customer page comes back by itself once the server serves it."""
 
+import os
 import re
 
 import pytest
@@ -31,7 +32,7 @@ PERMISSIONS = {"notifications": "denied", "geolocation": "denied", "camera": Non
                "clipboard": None, "midi": None}
 
 HOSTILE = ["alert", "confirm", "prompt", "beforeunload", "file chooser", "color chooser",
-           "new window", "download", "permissions", "print", till_server.LOGIN]
+           "new window", "other program", "download", "permissions", "print", till_server.LOGIN]
 
 
 def visible_top_level_windows(session):
@@ -86,7 +87,14 @@ def test_a_hostile_page_opens_nothing_and_the_customer_page_comes_back(
     # Where a download would be saved, were one saved.
     home = display.root / "home"
     home.mkdir()
-    process = till.start(till.config(), env={"HOME": str(home)})
+    # What a desktop hands an address to that is no web page's; it tells when it is asked.
+    programs = display.root / "programs"
+    programs.mkdir()
+    opened = display.root / "opened"
+    (programs / "xdg-open").write_text(f'#!/bin/sh\necho "$@" >> "{opened}"\n')
+    (programs / "xdg-open").chmod(0o755)
+    process = till.start(till.config(), env={
+        "HOME": str(home), "PATH": f"{programs}:{os.environ['PATH']}"})
     session = XSession(kit, xvfb)
     window = session.find_window()
     login = hostile == till_server.LOGIN
@@ -105,6 +113,7 @@ def test_a_hostile_page_opens_nothing_and_the_customer_page_comes_back(
     wait_for(lambda: len(server.documents()) >= seen + 2,
              what=f"two more reloads ({server.describe()})")
     assert list(visible_top_level_windows(session)) == [window], visible_top_level_windows(session)
+    assert not opened.exists(), opened.read_text()
     assert process.poll() is None
 
     got = answers(server, where)
