@@ -1,6 +1,7 @@
 // The thin layer over the operating system that both programs share: environment, the program's
-// own path, files, folders, standard streams and the system's error texts. Implemented in
-// posix/system_posix.cc and win32/system_win32.cc; everything above it is portable.
+// own path, files, folders, standard streams and the system's error texts. What is the same on
+// every system is in system.cc, the rest in posix/system_posix.cc and win32/system_win32.cc;
+// everything above it is portable.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/result.h"
@@ -64,8 +66,14 @@ std::optional<std::uint64_t> file_size(const std::string& path);
 // Renames `from` to `to`, replacing `to`; false when that failed.
 bool rename_replacing(const std::string& from, const std::string& to);
 
-// Creates the folder and every missing folder above it; failures are left to show later.
-void create_folders(const std::string& path);
+// Creates the folder and every missing folder above it, each new one with the POSIX permission
+// bits `mode` (on Windows each takes its parent's access). Done when the path is a folder at the
+// end; else "{path}: {} (os error {})" for the first folder on the way that could not be made, or
+// for the path itself when something other than a folder is there.
+Result<Done> create_folders(const std::string& path, int mode);
+
+// The system's folder for temporary files.
+std::string temporary_folder();
 
 // Opens a regular file for appending only, creating it and never truncating it, without waiting
 // (a pipe or a device is refused with kNotRegularFile); others may read, write, rename and delete
@@ -73,6 +81,25 @@ void create_folders(const std::string& path);
 Result<NativeFile> open_for_appending(const std::string& path);
 
 void close_file(NativeFile file);
+
+// The one owner of an open file: closes it when it goes. Moving hands the file on.
+class ScopedFile {
+ public:
+  explicit ScopedFile(NativeFile file) : file_(file) {}
+  ScopedFile(ScopedFile&& other) noexcept : file_(std::exchange(other.file_, std::nullopt)) {}
+  ScopedFile& operator=(ScopedFile&& other) noexcept {
+    std::swap(file_, other.file_);
+    return *this;
+  }
+  ~ScopedFile() {
+    if (file_) close_file(*file_);
+  }
+
+  NativeFile get() const { return *file_; }
+
+ private:
+  std::optional<NativeFile> file_;
+};
 
 // A second handle on the file that `file` has open (found at `path` when it was opened), for
 // reading only and for this process alone. It stays on that file when the file is renamed or

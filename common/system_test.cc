@@ -15,6 +15,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -22,7 +23,8 @@
 namespace pelto {
 namespace {
 
-std::string temporary_folder() {
+// Where the tests put their files: found by the standard library, not by the code under test.
+std::string scratch_folder() {
   return std::filesystem::temp_directory_path().string();
 }
 
@@ -41,8 +43,8 @@ void set_variable(const std::string& name, const std::optional<std::string>& val
 }
 
 TEST(ReadFile, ReportsTheSystemCodeForAMissingFileAndAMissingFolder) {
-  const std::string folder = join_path(temporary_folder(), "pelto-platform-test-missing");
-  Result<std::string> missing_file = read_file(join_path(temporary_folder(), "pelto-no-such-file"));
+  const std::string folder = join_path(scratch_folder(), "pelto-platform-test-missing");
+  Result<std::string> missing_file = read_file(join_path(scratch_folder(), "pelto-no-such-file"));
   ASSERT_FALSE(missing_file);
   EXPECT_TRUE(missing_file.error().ends_with(" (os error 2)")) << missing_file.error();
 
@@ -56,7 +58,7 @@ TEST(ReadFile, ReportsTheSystemCodeForAMissingFileAndAMissingFolder) {
 }
 
 TEST(ReadFile, ReturnsTheBytesUnchanged) {
-  const std::string path = join_path(temporary_folder(), "pelto-platform-test-bytes");
+  const std::string path = join_path(scratch_folder(), "pelto-platform-test-bytes");
   const std::string bytes("a\r\nb\0c\xff", 7);
   std::ofstream(path, std::ios::binary) << bytes;
   Result<std::string> content = read_file(path);
@@ -66,7 +68,7 @@ TEST(ReadFile, ReturnsTheBytesUnchanged) {
 }
 
 TEST(ReadFileIfPresent, OnlyAFileOrFolderThatIsNotThereCountsAsMissing) {
-  const std::string folder = join_path(temporary_folder(), "pelto-system-test-present");
+  const std::string folder = join_path(scratch_folder(), "pelto-system-test-present");
   std::filesystem::create_directories(folder);
   const std::string file = join_path(folder, "display.json");
   std::ofstream(file, std::ios::binary) << "{}";
@@ -88,8 +90,58 @@ TEST(ReadFileIfPresent, OnlyAFileOrFolderThatIsNotThereCountsAsMissing) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(CreateFolders, MakesEveryMissingFolderOnTheWayAndTakesOnesThatAreThere) {
+  const std::string top = join_path(scratch_folder(), "pelto-system-test-folders");
+  std::filesystem::remove_all(top);
+  const std::string deep = join_path(join_path(top, "a"), "b");
+  for (int round = 0; round < 2; ++round) {
+    Result<Done> made = create_folders(deep, 0700);
+    EXPECT_TRUE(made) << made.error();
+    EXPECT_TRUE(std::filesystem::is_directory(deep));
+  }
+#ifndef _WIN32
+  // The mode is for each new folder, the top one included.
+  for (const std::string& folder : {top, deep}) {
+    struct stat info;
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0) << folder;
+  }
+#endif
+  std::filesystem::remove_all(top);
+}
+
+TEST(CreateFolders, NamesTheFirstFolderThatCannotBeMadeOrTheFileInTheWay) {
+  const std::string top = join_path(scratch_folder(), "pelto-system-test-in-the-way");
+  std::filesystem::remove_all(top);
+  std::filesystem::create_directories(top);
+  const std::string file = join_path(top, "file");
+  std::ofstream(file, std::ios::binary) << "x";
+#ifdef _WIN32
+  const std::string not_a_folder = " (os error 267)";
+#else
+  const std::string not_a_folder = " (os error 20)";
+#endif
+  struct Case {
+    std::string path, named;
+    std::optional<std::string> ending;
+  };
+  const std::vector<Case> cases = {
+      {file, file, not_a_folder},
+      {join_path(join_path(file, "x"), "y"), join_path(file, "x"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Result<Done> made = create_folders(c.path, 0755);
+    ASSERT_FALSE(made) << c.path;
+    EXPECT_TRUE(made.error().starts_with(c.named + ": ")) << made.error();
+    if (c.ending) {
+      EXPECT_TRUE(made.error().ends_with(*c.ending)) << made.error();
+    }
+  }
+  std::filesystem::remove_all(top);
+}
+
 TEST(OpenForAppending, CreatesTheFileAndNeverTruncatesIt) {
-  const std::string path = join_path(temporary_folder(), "pelto-system-test-append");
+  const std::string path = join_path(scratch_folder(), "pelto-system-test-append");
   std::ofstream(path, std::ios::binary) << "first\n";
   for (const char* line : {"second\n", "third\n"}) {
     Result<NativeFile> file = open_for_appending(path);
@@ -103,8 +155,36 @@ TEST(OpenForAppending, CreatesTheFileAndNeverTruncatesIt) {
   EXPECT_EQ(content.value(), "first\nsecond\nthird\n");
 }
 
+bool is_open(NativeFile file) {
+#ifdef _WIN32
+  DWORD flags = 0;
+  return GetHandleInformation(file, &flags) != 0;
+#else
+  return fcntl(file, F_GETFD) != -1;
+#endif
+}
+
+TEST(ScopedFile, TheLastOwnerClosesTheFileAndAReplacedOneIsClosedAtOnce) {
+  const std::string path = join_path(temporary_folder(), "pelto-system-test-scoped");
+  Result<NativeFile> first = open_for_appending(path);
+  Result<NativeFile> second = open_for_appending(path);
+  ASSERT_TRUE(first && second);
+  std::optional<ScopedFile> owner;
+  {
+    ScopedFile opened(first.value());
+    owner.emplace(std::move(opened));
+  }
+  EXPECT_TRUE(is_open(first.value())) << "a moved-from owner closes nothing";
+  *owner = ScopedFile(second.value());
+  EXPECT_FALSE(is_open(first.value()));
+  EXPECT_TRUE(is_open(second.value()));
+  owner.reset();
+  EXPECT_FALSE(is_open(second.value()));
+  std::remove(path.c_str());
+}
+
 TEST(OpenForReadingAlongside, ReadsTheLastByteOfTheSameFileWhateverBecomesOfItsName) {
-  const std::string path = join_path(temporary_folder(), "pelto-system-test-alongside");
+  const std::string path = join_path(scratch_folder(), "pelto-system-test-alongside");
   const std::string moved = path + "-moved";
   std::remove(path.c_str());
   Result<NativeFile> file = open_for_appending(path);
@@ -139,7 +219,7 @@ TEST(NotARegularFile, IsRefusedWithoutWaiting) {
   }
   const std::vector<std::string> others = {pipe, "NUL"};
 #else
-  const std::string pipe = join_path(temporary_folder(), "pelto-system-test-fifo");
+  const std::string pipe = join_path(scratch_folder(), "pelto-system-test-fifo");
   std::remove(pipe.c_str());
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const std::vector<std::string> others = {pipe, "/dev/null"};
@@ -167,7 +247,7 @@ TEST(FolderFromEnvironment, EmptyCountsAsUnsetAndARelativeValueIsMadeFull) {
   const std::optional<std::string> working = current_folder();
   ASSERT_TRUE(working.has_value());
   ASSERT_TRUE(is_absolute_path(*working)) << *working;
-  const std::string absolute = join_path(temporary_folder(), "pd");
+  const std::string absolute = join_path(scratch_folder(), "pd");
   struct Case {
     std::optional<std::string> value, folder;
   };
@@ -182,6 +262,27 @@ TEST(FolderFromEnvironment, EmptyCountsAsUnsetAndARelativeValueIsMadeFull) {
     EXPECT_EQ(folder_from_environment(name), c.folder) << c.value.value_or("(unset)");
   }
   set_variable(name, std::nullopt);
+}
+
+TEST(TemporaryFolder, IsTheSystemsOwn) {
+#ifdef _WIN32
+  const std::string folder = temporary_folder();
+  EXPECT_TRUE(is_absolute_path(folder)) << folder;
+  EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+#else
+  const std::optional<std::string> saved = environment_variable("TMPDIR");
+  struct Case {
+    std::optional<std::string> value;
+    std::string folder;
+  };
+  const std::vector<Case> cases = {
+      {"/var/tmp/kassa", "/var/tmp/kassa"}, {"", "/tmp"}, {std::nullopt, "/tmp"}};
+  for (const Case& c : cases) {
+    set_variable("TMPDIR", c.value);
+    EXPECT_EQ(temporary_folder(), c.folder) << c.value.value_or("(unset)");
+  }
+  set_variable("TMPDIR", saved);
+#endif
 }
 
 TEST(SystemErrorText, HasTheMessageThenTheCode) {

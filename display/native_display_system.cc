@@ -30,13 +30,14 @@ UserFolderFacts NativeDisplaySystem::user_folder_facts() {
   // the log really is.
   facts.local_app_data = folder_from_environment("LOCALAPPDATA");
   facts.home = folder_from_environment("HOME");
-  facts.temporary_folder = [this] { return temporary_folder(); };
+  facts.temporary_folder = pelto::temporary_folder;
   facts.style = kNativePathStyle;
   return facts;
 }
 
 void NativeDisplaySystem::create_folders(const std::string& path) {
-  pelto::create_folders(path);
+  // The report goes on without the folder: the log that cannot be opened then shows it.
+  (void)pelto::create_folders(path, 0755);
 }
 
 void NativeDisplaySystem::append_to_file(const std::string& path, const std::string& text) {

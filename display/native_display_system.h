@@ -1,5 +1,5 @@
 // The part of DisplaySystem that the shared system layer serves alike on every system; the
-// platform libraries add the message box and the temporary folder.
+// platform libraries add the message box.
 #pragma once
 
 #include <string>
@@ -18,10 +18,6 @@ class NativeDisplaySystem : public DisplaySystem {
   void append_to_file(const std::string& path, const std::string& text) override;
   std::tm local_time() override;
   [[noreturn]] void end_process(int code) override;
-
- protected:
-  // The system's folder for temporary files.
-  virtual std::string temporary_folder() = 0;
 };
 
 }  // namespace pelto

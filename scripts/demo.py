@@ -8,6 +8,7 @@ lives in the work folder; at the end, or at Ctrl+C, nothing started here is left
 """
 
 import argparse
+import functools
 import json
 import os
 import re
@@ -20,8 +21,13 @@ import threading
 import time
 import urllib.request
 from pathlib import Path
+from typing import NamedTuple
 
 ROOT = Path(__file__).resolve().parent.parent
+# The private X server, the waits and the free port are the tests' own helpers.
+sys.path.insert(0, str(ROOT / "tests"))
+from pelto_testing import TimedOut, free_port, start_x_server, wait_for  # noqa: E402
+
 SERVER = ROOT / "examples" / "example-till-server"
 PATIENCE = 90.0
 RETRY_SECONDS = 2
@@ -41,26 +47,15 @@ class Failure(Exception):
     pass
 
 
-def wait_for(predicate, what, timeout=PATIENCE):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"gave up waiting for {what}")
-        time.sleep(0.1)
+# The demo runs on whatever machine its user has: it waits longer than the tests.
+wait_until = functools.partial(wait_for, timeout=PATIENCE, interval=0.1)
 
 
-def free_port(preferred):
-    for port in (preferred, 0):
-        with socket.socket() as probe:
-            try:
-                probe.bind(("127.0.0.1", port))
-            except OSError:
-                continue
-            return probe.getsockname()[1]
-    raise Failure("no free port on 127.0.0.1")
+class Request(NamedTuple):
+    """One request of the display's, as the example server logged it."""
+    time: str
+    path: str
+    status: int
 
 
 def answers(port):
@@ -113,21 +108,33 @@ class Demo:
         self.screen = None
         self.shots = 0
         self.shots_folder = self.work / "screenshots"
-        # Every process of the demo carries this mark, so that one left behind could be found.
-        self.environment = dict(os.environ, PELTO_DEMO=str(self.work))
+        self.program_data = self.work / "ProgramData"
+        self.data = self.program_data / "PELTO"
+        self.host_log = self.data / "logs" / "kassa.log"
+        self.request_log = self.work / "requests.log"
+        self.server_pidfile = self.work / "example-till-server.pid"
+        self.display_config = self.work / "display.json"
+        self.port = free_port(8090)
+        self.host = None
+        self.display = None
+        # Everything the programs and their engine write lies below the work folder; the names
+        # of its folders in every process's environment also tell a process left behind.
+        self.environment = dict(os.environ, PYTHONDONTWRITEBYTECODE="1",
+                                ProgramData=str(self.program_data),
+                                LOCALAPPDATA=str(self.work / "LocalAppData"))
+        # The engine keeps a certificate store in the home folder: the demo gives it one of its own.
+        if "XAUTHORITY" not in self.environment and "HOME" in self.environment:
+            self.environment["XAUTHORITY"] = str(Path(self.environment["HOME"]) / ".Xauthority")
+        self.environment["HOME"] = str(self.work / "home")
+        for name in ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
+            self.environment[name] = str(self.work / "xdg" / name.split("_")[1].lower())
 
     # folders and files ---------------------------------------------------------------------
 
     def prepare(self):
         if self.work.exists():
-            subprocess.run(["rm", "-rf", str(self.work)], check=True)
-        self.program_data = self.work / "ProgramData"
-        self.data = self.program_data / "PELTO"
+            shutil.rmtree(self.work)
         self.data.mkdir(parents=True)
-        self.host_log = self.data / "logs" / "kassa.log"
-        self.request_log = self.work / "requests.log"
-        self.server_pidfile = self.work / "example-till-server.pid"
-        self.port = free_port(8090)
         (self.data / "services.json").write_text(json.dumps({"kassa": {
             "exe": "/usr/bin/python3",
             "args": [str(SERVER), "--port", str(self.port), "--request-log", str(self.request_log),
@@ -138,23 +145,9 @@ class Demo:
         config.update({"port": self.port, "retrySeconds": RETRY_SECONDS, "hideCursor": False})
         if self.screen is None:
             config.update({"fullscreen": False, "width": 1024, "height": 640})
-        self.display_config = self.work / "display.json"
         self.display_config.write_text(json.dumps(config, indent=2))
-        # Everything the display and its engine write lies below the work folder.
-        self.environment.update(PYTHONDONTWRITEBYTECODE="1", ProgramData=str(self.program_data),
-                                LOCALAPPDATA=str(self.work / "LocalAppData"))
-        # The engine keeps a certificate store in the home folder: the demo gives it one of its own.
-        if "XAUTHORITY" not in self.environment and "HOME" in self.environment:
-            self.environment["XAUTHORITY"] = str(Path(self.environment["HOME"]) / ".Xauthority")
-        self.environment["HOME"] = str(self.work / "home")
-        (self.work / "home").mkdir()
-        for name in ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
-            folder = self.work / "xdg" / name.split("_")[1].lower()
-            folder.mkdir(parents=True)
-            self.environment[name] = str(folder)
-        if self.screen is not None:
-            self.environment["DISPLAY"] = self.screen
-            self.environment.pop("WAYLAND_DISPLAY", None)
+        for name in ("HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
+            Path(self.environment[name]).mkdir(parents=True)
 
     # processes -----------------------------------------------------------------------------
 
@@ -168,16 +161,12 @@ class Demo:
     def start_screen(self, always=False):
         if not always and (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
             return
-        read_end, write_end = os.pipe()
-        self.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
-                            "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise Failure("Xvfb did not start")
-        self.screen = ":" + number
+        # A session of its own, as for every process of the demo's (see start).
+        server, self.screen = start_x_server("1280x800", env=self.environment,
+                                             start_new_session=True)
+        self.processes.append(("Xvfb", server))
+        self.environment["DISPLAY"] = self.screen
+        self.environment.pop("WAYLAND_DISPLAY", None)
         reason = "" if always else "no screen here: "
         say(f"{reason}the display runs under Xvfb {self.screen}, screenshots go to {self.shots_folder}")
 
@@ -242,23 +231,23 @@ class Demo:
         pid = self.server_pid()
         if pid is not None:
             os.kill(pid, signal.SIGKILL)
-            wait_for(lambda: self.server_pid() is None, "the example server's end", timeout=10)
+            wait_until(lambda: self.server_pid() is None, what="the example server's end", timeout=10)
 
     # what the server saw -------------------------------------------------------------------
 
     def requests(self):
-        """The display's requests: (time, path, status), in order."""
+        """The display's requests, in order."""
         if not self.request_log.exists():
             return []
         found = []
         for line in self.request_log.read_text(errors="replace").splitlines():
             match = REQUEST.match(line)
             if match and ENGINE_AGENT in match.group(5):
-                found.append((match.group(1), match.group(3), int(match.group(4))))
+                found.append(Request(match.group(1), match.group(3), int(match.group(4))))
         return found
 
     def page_requests(self, since=0):
-        return [r for r in self.requests()[since:] if urlpath(r[1]) == "/customer"]
+        return [r for r in self.requests()[since:] if urlpath(r.path) == "/customer"]
 
     def host_messages(self):
         if not self.host_log.exists():
@@ -283,7 +272,19 @@ class Demo:
         return True
 
     def wait_display(self, predicate, what):
-        return wait_for(lambda: self.display_alive() and predicate(), what)
+        return wait_until(lambda: self.display_alive() and predicate(), what=what)
+
+    def end_server_from_outside(self, title, wait):
+        """The first recovery's start, the same in both demos: the example server is ended from
+        outside, as a crash would, and the host logs that; `wait` is how the demo waits for it."""
+        pid = wait_until(self.server_pid, what="the example server's process id")
+        ends = self.count_ends()
+        say(f"{title}: the till server (pid {pid}) is ended from outside, as a crash would")
+        os.kill(pid, signal.SIGKILL)
+        wait(lambda: self.count_ends() > ends, what="the host to see the end")
+
+    def count_ends(self):
+        return sum(m.startswith("avslutades") for m in self.host_messages())
 
     # the story -----------------------------------------------------------------------------
 
@@ -291,11 +292,11 @@ class Demo:
         self.start_screen()
         self.prepare()
         self.start_host()
-        wait_for(lambda: answers(self.port), "the example server")
+        wait_until(lambda: answers(self.port), what="the example server")
         say("the example server answers")
         self.start_display()
-        self.wait_display(lambda: any(r[1] == "/receipt.json" and r[2] == 200 for r in self.requests()),
-                          "the customer page in the display")
+        self.wait_display(lambda: any(r.path == "/receipt.json" and r.status == 200
+                                      for r in self.requests()), "the customer page in the display")
         say("the display shows the customer page; its receipt changes every few seconds")
         time.sleep(3)
         self.screenshot("customer-page")
@@ -309,18 +310,13 @@ class Demo:
         say("done")
 
     def recover_from_restart(self):
-        pid = wait_for(self.server_pid, "the example server's process id")
         seen = len(self.requests())
-        ends = sum(m.startswith("avslutades") for m in self.host_messages())
-        say(f"recovery 1 of 2: the till server (pid {pid}) is ended from outside, as a crash would")
-        os.kill(pid, signal.SIGKILL)
-        self.wait_display(lambda: sum(m.startswith("avslutades") for m in self.host_messages()) > ends,
-                          "the host to see the end")
+        self.end_server_from_outside("recovery 1 of 2", self.wait_display)
         say("the host logged the end and restarts the server after its delay; the page, finding "
             "its server gone, reloads and lands on the engine's error page")
         time.sleep(RETRY_SECONDS + 0.5)
         self.screenshot("server-gone")
-        self.wait_display(lambda: any(r[2] == 200 for r in self.page_requests(seen)),
+        self.wait_display(lambda: any(r.status == 200 for r in self.page_requests(seen)),
                           "the customer page after the restart")
         say("the display is back on the customer page by itself")
         time.sleep(2)
@@ -332,14 +328,14 @@ class Demo:
         urllib.request.urlopen(
             f"http://127.0.0.1:{self.port}/control/unavailable?seconds={UNAVAILABLE_SECONDS}",
             timeout=10).read()
-        self.wait_display(lambda: any(r[2] == 503 for r in self.page_requests(seen)),
+        self.wait_display(lambda: any(r.status == 503 for r in self.page_requests(seen)),
                           "the display to get the 503 page")
         say(f"the display got the 503 page; its watchdog reloads it every {RETRY_SECONDS} s")
         time.sleep(1)
         self.screenshot("503-page")
-        self.wait_display(lambda: any(r[2] == 200 for r in self.page_requests(seen)),
+        self.wait_display(lambda: any(r.status == 200 for r in self.page_requests(seen)),
                           "the customer page after the 503 answers")
-        failed = sum(r[2] == 503 for r in self.page_requests(seen))
+        failed = sum(r.status == 503 for r in self.page_requests(seen))
         say(f"the display is back on the customer page after {failed} reload(s) that got 503")
         time.sleep(2)
         self.screenshot("back-after-503")
@@ -358,12 +354,12 @@ class WineDemo(Demo):
     def __init__(self, options):
         super().__init__(options)
         self.windows_build = Path(options.windows_build).resolve()
-
-    def prepare(self):
-        super().prepare()
         self.prefix = self.work / "wineprefix"
         self.environment.update(WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
                                 WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d")
+
+    def prepare(self):
+        super().prepare()
         bridge = self.windows_build / "examples" / "till-server-bridge.exe"
         (self.data / "services.json").write_text(json.dumps({"kassa": {
             "exe": windows_path(bridge),
@@ -398,7 +394,7 @@ class WineDemo(Demo):
         self.follow(Follower("host log", path=self.host_log))
 
     def end_all(self):
-        if getattr(self, "prefix", None) is not None and self.prefix.exists():
+        if self.prefix.exists():
             subprocess.run(["wineserver", "-k"], env=self.environment, stderr=subprocess.DEVNULL)
             subprocess.run(["wineserver", "-w"], env=self.environment, stderr=subprocess.DEVNULL)
         super().end_all()
@@ -414,12 +410,7 @@ class WineDemo(Demo):
         self.start_host()
         self.wait_for_bridge(1)
         say("the example server answers")
-        pid = wait_for(self.server_pid, "the example server's process id")
-        ends = sum(m.startswith("avslutades") for m in self.host_messages())
-        say(f"recovery 1: the till server (pid {pid}) is ended from outside")
-        os.kill(pid, signal.SIGKILL)
-        wait_for(lambda: sum(m.startswith("avslutades") for m in self.host_messages()) > ends,
-                 "the host to see the end")
+        self.end_server_from_outside("recovery 1", wait_until)
         self.wait_for_bridge(2)
         say("the host restarted it after its delay; the example server answers again")
         self.show_display()
@@ -428,8 +419,8 @@ class WineDemo(Demo):
     def wait_for_bridge(self, count):
         """Until the go-between has seen the server listen `count` times in all."""
         mark = b"till-server-bridge: the server listens"
-        wait_for(lambda: self.host_log.exists() and self.host_log.read_bytes().count(mark) >= count,
-                 "the example server to listen")
+        wait_until(lambda: self.host_log.exists() and self.host_log.read_bytes().count(mark) >= count,
+                   what="the example server to listen")
 
     def show_display(self):
         loader = self.windows_build / "test-tools" / "webview2-no-runtime" / "WebView2Loader.dll"
@@ -450,9 +441,9 @@ class WineDemo(Demo):
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.follow(Follower("display", stream=self.display.stdout))
         try:
-            wait_for(lambda: self.display.poll() is not None or (log.exists() and log.stat().st_size),
-                     "the display's fatal report", timeout=30)
-        except Failure:
+            wait_until(lambda: self.display.poll() is not None or (log.exists() and log.stat().st_size),
+                       what="the display's fatal report", timeout=30)
+        except TimedOut:
             self.screenshot("display-running")
             say("pelto-display.exe is still running after 30 s without a fatal report; the demo ends it")
             return
@@ -508,7 +499,7 @@ def main():
         print()
         say("interrupted")
         status = 130
-    except (Failure, OSError, subprocess.SubprocessError) as failure:
+    except (Failure, TimedOut, OSError, subprocess.SubprocessError) as failure:
         say(f"failed: {failure}")
         status = 1
     finally:

@@ -40,6 +40,8 @@ std::optional<std::string_view> device_name(std::string_view name) {
 
 std::optional<std::string> entry_name_fault(std::string_view name, PathStyle style) {
   const bool windows = style == PathStyle::windows;
+  // Nothing before ".log": a hidden file that no entry name names.
+  if (name.empty()) return "the entry name is empty";
   if (name.find('\0') != std::string_view::npos) return "the entry name holds a nul character";
   if (std::any_of(name.begin(), name.end(), [&](char c) { return is_path_separator(c, style); })) {
     return "the entry name holds a path separator, which would place the log outside the logs "

@@ -33,6 +33,7 @@ TEST(EntryNameFault, RefusesWhatWouldNotBeOneFileInTheLogsFolder) {
       {"kassa/", kSeparator, kSeparator},
       {"..\\..\\x", kSeparator, ""},
       {"C:\\x", kSeparator, ""},
+      {"", "the entry name is empty", "the entry name is empty"},
       {".", "the entry name . names a folder", "the entry name . names a folder"},
       {"..", "the entry name .. names a folder", "the entry name .. names a folder"},
       {std::string("a\0b", 3), "the entry name holds a nul character",

@@ -8,6 +8,24 @@
 
 namespace pelto {
 
+namespace {
+
+// True when the log was larger than the threshold and has been renamed to the previous
+// generation's name. A size that cannot be read and a rename that fails leave the log as it is.
+bool move_aside_if_large(const LogPaths& paths) {
+  std::optional<std::uint64_t> size = file_size(paths.file);
+  return size && needs_rotation(*size) && rename_replacing(paths.file, paths.previous);
+}
+
+// Without the reader the host still runs, only without the line feed before its lines.
+std::optional<ScopedFile> reader_for(NativeFile file, const LogPaths& paths) {
+  std::optional<NativeFile> reader = open_for_reading_alongside(file, paths.file);
+  if (!reader) return std::nullopt;
+  return ScopedFile(*reader);
+}
+
+}  // namespace
+
 LogPaths log_paths(const std::string& data_folder, const std::string& entry_name) {
   std::string folder = join_path(data_folder, "logs");
   return {folder, join_path(folder, entry_name + ".log"),
@@ -37,8 +55,8 @@ void HostLog::write_line(std::string_view message) {
   // One write per line on an append-only file: the line lands whole at the end of the file,
   // between whatever the child writes through its own duplicates of the handle.
   // The host writes while its child is not running, so the end it reads is the end it writes to.
-  std::optional<char> end = reader_ ? last_byte(*reader_) : std::nullopt;
-  write_all(file_, log_text(end, local_time_now(), with_replacement_characters(message)));
+  std::optional<char> end = reader_ ? last_byte(reader_->get()) : std::nullopt;
+  write_all(file_.get(), log_text(end, local_time_now(), with_replacement_characters(message)));
 }
 
 std::string log_text(std::optional<char> last_byte, const std::tm& local_time,
@@ -54,15 +72,22 @@ Result<HostLog> open_host_log(const std::string& entry_name) {
   if (!checked) return Failure{checked.error()};
   const LogPaths& paths = checked.value();
   // A folder that cannot be made, a size that cannot be read and a rename that fails are all
-  // left for the open to report if they matter: a large log is still appended to.
-  create_folders(paths.folder);
-  if (std::optional<std::uint64_t> size = file_size(paths.file); size && needs_rotation(*size)) {
-    (void)rename_replacing(paths.file, paths.previous);
-  }
+  // left for the open to report if they matter: a large log is still appended to. The folders
+  // are not writable by others whatever the umask: the machine-wide data folder holds what the
+  // service host starts.
+  (void)create_folders(paths.folder, 0755);
+  move_aside_if_large(paths);
   Result<NativeFile> file = open_for_appending(paths.file);
   if (!file) return Failure{paths.file + ": " + file.error()};
-  // Without the reader the host still runs, only without the line feed before its lines.
-  return HostLog(file.value(), open_for_reading_alongside(file.value(), paths.file));
+  return HostLog(paths, ScopedFile(file.value()), reader_for(file.value(), paths));
+}
+
+void HostLog::rotate_if_large() {
+  if (!move_aside_if_large(paths_)) return;
+  Result<NativeFile> fresh = open_for_appending(paths_.file);
+  if (!fresh) return;
+  file_ = ScopedFile(fresh.value());
+  reader_ = reader_for(fresh.value(), paths_);
 }
 
 }  // namespace pelto

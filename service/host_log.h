@@ -23,6 +23,9 @@ class LogSink {
   virtual ~LogSink() = default;
   // Appends one line; never fails (a line that cannot be written is lost).
   virtual void write_line(std::string_view message) = 0;
+  // Called between two runs of the program, when no child of the host writes to the log: the
+  // size check and rotation of the open, once more, for a host that runs for months.
+  virtual void rotate_if_large() = 0;
 };
 
 struct LogPaths {
@@ -51,31 +54,26 @@ std::string format_log_line(const std::tm& local_time, std::string_view message)
 std::string log_text(std::optional<char> last_byte, const std::tm& local_time,
                      std::string_view message);
 
-// The open host log. The one owner of the file handle; closes it when destroyed.
+// The open host log. The one owner of its file handles.
 class HostLog final : public LogSink {
  public:
   // `file` is the append-only handle that the children get duplicates of; `reader` reads the
   // same file (whatever name it has by then) and is the host's alone.
-  HostLog(NativeFile file, std::optional<NativeFile> reader) : file_(file), reader_(reader) {}
-  HostLog(HostLog&& other) noexcept
-      : file_(other.file_),
-        reader_(std::exchange(other.reader_, std::nullopt)),
-        owner_(std::exchange(other.owner_, false)) {}
-  HostLog& operator=(HostLog&&) = delete;
-  ~HostLog() override {
-    if (owner_) close_file(file_);
-    if (reader_) close_file(*reader_);
-  }
+  HostLog(LogPaths paths, ScopedFile file, std::optional<ScopedFile> reader)
+      : paths_(std::move(paths)), file_(std::move(file)), reader_(std::move(reader)) {}
 
   // Host lines are UTF-8 text: bytes that are not (a path from a Linux environment) are replaced.
   void write_line(std::string_view message) override;
+  // A log that has grown past the threshold is moved aside, as at the open, and a new one begun.
+  // When the new one cannot be opened the host goes on appending to the moved file.
+  void rotate_if_large() override;
   // For duplicating as a child's standard output and standard error.
-  NativeFile native() const { return file_; }
+  NativeFile native() const { return file_.get(); }
 
  private:
-  NativeFile file_;
-  std::optional<NativeFile> reader_;
-  bool owner_ = true;
+  LogPaths paths_;
+  ScopedFile file_;
+  std::optional<ScopedFile> reader_;
 };
 
 // Creates the log folder, rotates a large log and opens the log for appending. The failure text

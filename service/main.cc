@@ -7,7 +7,7 @@
 #include "service/host_process.h"
 #include "service/service_control.h"
 #include "service/service_status.h"
-#include "service/supervise.h"
+#include "service/system_supervision.h"
 
 namespace {
 

@@ -7,7 +7,14 @@ namespace {
 // Neither report is a pending state, so the hint only tells the manager how long to be patient.
 constexpr std::uint32_t kWaitHintMs = 5000;
 
+// Constant-initialized: ready before any code runs, and safe to set from a signal handler.
+constinit std::atomic<bool> stop_flag{false};
+
 }  // namespace
+
+std::atomic<bool>& service_stop_flag() {
+  return stop_flag;
+}
 
 ServiceStatusReport running_report() {
   return {service_api::kWin32OwnProcess,

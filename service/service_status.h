@@ -47,6 +47,11 @@ ServiceStatusReport stopped_report();
 // Reported instead when the supervision could not start because the host log cannot be opened.
 ServiceStatusReport log_unavailable_report();
 
+// The stop flag of the process, false until a stop request. A host process runs one service,
+// so one flag serves it; it lives as long as the process, since the system may call a handler
+// (the control handler, a signal handler) until the very end.
+std::atomic<bool>& service_stop_flag();
+
 // The control handler's work: stop and shutdown set the stop flag, interrogate is answered, every
 // other control is refused. Returns the answer for the service control manager; never waits.
 std::uint32_t answer_control(std::uint32_t control, std::atomic<bool>& stop);

@@ -5,19 +5,18 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "service/service_status.h"
-#include "service/supervisor.h"
+#include "service/supervision_loop.h"
 
 namespace pelto {
 namespace {
 
 TEST(ControlHandler, AnswersEveryControlAndSetsTheFlagOnlyForStopAndShutdown) {
-  expect_control_answers("answer_control", [](std::uint32_t control, const StopFlag& stop) {
-    return answer_control(control, *stop);
+  expect_control_answers("answer_control", [](std::uint32_t control, StopFlag& stop) {
+    return answer_control(control, stop);
   });
 }
 

@@ -7,15 +7,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "service/supervisor.h"
+#include "service/supervision_loop.h"
 
 namespace pelto {
 
-using ControlHandler = std::function<std::uint32_t(std::uint32_t control, const StopFlag& stop)>;
+using ControlHandler = std::function<std::uint32_t(std::uint32_t control, StopFlag& stop)>;
 
 struct ControlCase {
   std::string name;
@@ -52,9 +51,9 @@ inline void expect_control_answers(const std::string& handler_name, const Contro
     // A set flag must stay set: a later control never takes a stop back.
     for (bool already_set : {false, true}) {
       SCOPED_TRACE(handler_name + ": " + c.name + (already_set ? ", flag already set" : ""));
-      StopFlag stop = std::make_shared<std::atomic<bool>>(already_set);
+      StopFlag stop{already_set};
       EXPECT_EQ(handler(c.control, stop), c.answer);
-      EXPECT_EQ(stop->load(), already_set || c.sets_stop);
+      EXPECT_EQ(stop.load(), already_set || c.sets_stop);
     }
   }
 }

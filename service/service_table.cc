@@ -163,7 +163,7 @@ Result<LaunchSpec> launch_spec_from(const std::string& entry_name, const std::st
   }
   spec.program = expand_placeholders(*entry.exe, folders);
   spec.working_folder = folders.data;
-  spec.extra_environment = {"PELTO_SERVICE", entry_name};
+  spec.extra_environment = {{kServiceVariable, entry_name}};
   return spec;
 }
 

@@ -10,13 +10,16 @@
 
 namespace pelto {
 
+// The variable that tells a child which entry it runs for.
+inline constexpr const char* kServiceVariable = "PELTO_SERVICE";
+
 struct LaunchSpec {
   std::string entry_name;
   std::string program;
   std::vector<std::string> arguments;
   std::string working_folder;
-  // Set for the child on top of the host's own environment.
-  std::pair<std::string, std::string> extra_environment;
+  // Set for the child on top of the host's own environment, replacing variables of these names.
+  std::vector<std::pair<std::string, std::string>> extra_environment;
 };
 
 struct Folders {

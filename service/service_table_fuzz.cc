@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LaunchSpec& spec = found.value();
     check(spec.entry_name == entry, "the entry looked up", spec.entry_name);
     check(spec.working_folder == folders.data, "working folder", spec.working_folder);
-    check(spec.extra_environment == std::make_pair(std::string("PELTO_SERVICE"), entry),
+    check(spec.extra_environment.size() == 1 &&
+              spec.extra_environment[0] == std::make_pair(std::string("PELTO_SERVICE"), entry),
           "PELTO_SERVICE");
     check(fuzz::well_formed_json(content), "a launch description from text that is not JSON",
           content);

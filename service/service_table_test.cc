@@ -81,7 +81,7 @@ TEST(LaunchSpecFrom, TheEntryExpandedWithTheDataFolderAndItsName) {
   EXPECT_EQ(spec->arguments, arguments);
   EXPECT_EQ(spec->working_folder, kFolders.data);
   EXPECT_EQ(spec->extra_environment,
-            std::make_pair(std::string("PELTO_SERVICE"), std::string("kassa")));
+            (std::vector<std::pair<std::string, std::string>>{{"PELTO_SERVICE", "kassa"}}));
 }
 
 TEST(LaunchSpecFrom, OnlyStringElementsOfAnArrayBecomeArguments) {

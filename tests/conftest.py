@@ -16,14 +16,16 @@ def kit():
     return Kit(PLATFORM)
 
 
-@pytest.fixture(scope="session")
+# The X server and the Wine session live as long as one test file, as under CTest, which runs each
+# file as a test of its own; a run of the whole tree gets the same.
+@pytest.fixture(scope="module")
 def xvfb():
     """A private X server for the whole test file; yields its DISPLAY value."""
     with x_server() as name:
         yield name
 
 
-@pytest.fixture(scope="session")
+@pytest.fixture(scope="module")
 def x_wine_session(kit, xvfb, tmp_path_factory):
     """Windows: a Wine prefix and session of its own, on the X server from the start; yields the
     prefix (nothing on Linux).

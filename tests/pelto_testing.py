@@ -5,10 +5,14 @@ The same test files run against the Linux build and, under Wine, against the Win
 in test-tools/), how a path looks to them and how to start them with a given environment (Wine
 takes ProgramData and LOCALAPPDATA from its registry, so Windows programs are started through the
 tests' own launcher, pelto-envrun.exe). Both programs' fixtures start everything through it.
+
+The helpers that do not depend on the kit (a private X server, a wait for a condition, a free
+port) serve the benchmarks (bench/) and the demo (scripts/demo.py) as well.
 """
 
 import contextlib
 import os
+import socket
 import subprocess
 import time
 from pathlib import Path
@@ -17,12 +21,18 @@ PLATFORM = os.environ.get("PELTO_PLATFORM", "linux")
 BUILD = Path(__file__).resolve().parent.parent / "build" / PLATFORM
 BIN = Path(os.environ.get("PELTO_BIN", BUILD / "bin"))
 TOOLS = Path(os.environ.get("PELTO_TOOLS", BUILD / "test-tools"))
+# What the packaging tests try out: the packages that cpack made from the same build tree.
+PACKAGES = Path(os.environ.get("PELTO_PACKAGES", BUILD / "packages"))
 # The stand-in WebView2Loader.dll that Windows programs find on their DLL search path unless a
 # test gives them another: the recording one, a make-believe runtime that works.
 WEB_VIEW_LOADER = TOOLS / "webview2-recorder"
 
 # Generous bound for anything that waits for the real programs: a slow machine must not fail a test.
 PATIENCE = 60.0
+
+
+class TimedOut(AssertionError):
+    """A wait that ran out: a failed assertion in a test, a failure to report elsewhere."""
 
 
 def wait_for(predicate, timeout=PATIENCE, interval=0.05, what="condition"):
@@ -33,8 +43,20 @@ def wait_for(predicate, timeout=PATIENCE, interval=0.05, what="condition"):
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+            raise TimedOut(f"timed out after {timeout} s waiting for {what}")
         time.sleep(interval)
+
+
+def free_port(preferred=0):
+    """A port on 127.0.0.1 that nothing listens on now: `preferred` when it is free, else any."""
+    for port in dict.fromkeys((preferred, 0)):
+        with socket.socket() as probe:
+            try:
+                probe.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return probe.getsockname()[1]
+    raise OSError("no free port on 127.0.0.1")
 
 
 def screenshot(path, server):
@@ -122,26 +144,33 @@ class Kit:
         )
 
 
-@contextlib.contextmanager
-def x_server(size="1280x1024"):
-    """A private X server; yields its DISPLAY value."""
+def start_x_server(size="1280x1024", **popen):
+    """Starts a private X server (Xvfb) on the first free display number, which the server
+    reports itself; returns the process and its DISPLAY value. `popen` goes to subprocess.Popen
+    (an environment, a session of its own)."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp",
          # Without a client the server would reset, the pointer going back to the middle.
          "-noreset"],
-        pass_fds=(write_end,),
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-    )
+        pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, **popen)
     os.close(write_end)
     with os.fdopen(read_end) as pipe:
         number = pipe.readline().strip()
     if not number:
         server.kill()
-        raise AssertionError("Xvfb did not start")
+        server.wait()
+        raise OSError("Xvfb did not start")
+    return server, ":" + number
+
+
+@contextlib.contextmanager
+def x_server(size="1280x1024"):
+    """A private X server for the time of the block; yields its DISPLAY value."""
+    server, name = start_x_server(size)
     try:
-        yield ":" + number
+        yield name
     finally:
         server.terminate()
         server.wait(timeout=30)

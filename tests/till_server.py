@@ -12,12 +12,13 @@ import http.server
 import json
 import math
 import random
-import socket
 import struct
 import threading
 import time
 import urllib.parse
 from dataclasses import dataclass, field
+
+from pelto_testing import free_port
 
 # Modes of the server, that is, what it answers at any page address.
 DOWN = "down"  # not listening at all
@@ -31,6 +32,7 @@ VIDEO = "video"  # the customer page starting a video with sound by itself
 KEYS = "keys"  # the customer page reporting key presses and its zoom
 POINTER = "pointer"  # the customer page asking for a text pointer everywhere
 PLAIN = "plain"  # the customer page as one plain colour: nothing drawn but its background
+NO_ANSWER = "no-answer"  # every request read, its connection closed without a byte of answer
 
 # Modes of a broken server: what a till server, a proxy in front of it or something else on its
 # port may do wrong. None of them ever carries a marker.
@@ -215,9 +217,7 @@ class TillServer:
         self._tone = None
         # The port is fixed for the server's whole life, so that it can go down and come back at
         # the same address; it is picked free now and taken for real by up().
-        with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
-            self.port = probe.getsockname()[1]
+        self.port = free_port()
         if mode != DOWN:
             self.up(mode)
 
@@ -292,6 +292,8 @@ class TillServer:
         request = Request(time.monotonic(), handler.command, parsed.path, query, dict(handler.headers.items()))
         with self._lock:
             self.log.append(request)
+        if self.mode == NO_ANSWER:
+            return
         if self.mode == HOSTILE and self._answer_hostile(handler, parsed.path):
             return
         if parsed.path == "/beacon":

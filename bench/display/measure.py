@@ -18,22 +18,10 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests"))
 import till_server  # noqa: E402
+from pelto_testing import start_x_server  # noqa: E402
 
 START_TARGET = 0.9
 MEMORY_TARGET = 0.65
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        sys.exit("bench: Xvfb did not start")
-    return server, ":" + number
 
 
 def processes_of(session):
@@ -114,7 +102,7 @@ def main():
                         help="seconds after the load event before memory is read")
     options = parser.parse_args()
 
-    xvfb, display = start_xvfb()
+    xvfb, display = start_x_server()
     server = till_server.TillServer(till_server.RECEIPT)
     scratch = Path(tempfile.mkdtemp(prefix="pelto-bench-display-", dir=ROOT / "build"))
     address = f"http://127.0.0.1:{server.port}/customer"

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/system_primitives.h"
+
 namespace pelto {
 
 namespace {
@@ -45,7 +47,7 @@ std::string open_failure(int error) {
 }
 
 // The whole file, or the errno of the failure (0 when it is not a regular file).
-Result<std::string> read_whole_file(const std::string& path, int& error) {
+Result<std::string> read_regular_file(const std::string& path, int& error) {
   int fd = open_regular_file(path, O_RDONLY, error);
   if (fd < 0) return Failure{open_failure(error)};
   std::string content;
@@ -79,6 +81,29 @@ int off_standard_streams(int fd) {
 
 }  // namespace
 
+namespace system_primitives {
+
+Result<std::string> read_whole_file(const std::string& path, bool& missing) {
+  int error = 0;
+  Result<std::string> content = read_regular_file(path, error);
+  missing = error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
+  return content;
+}
+
+std::optional<std::uint32_t> make_folder(const std::string& path, int mode) {
+  if (mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 || errno == EEXIST) return std::nullopt;
+  return static_cast<std::uint32_t>(errno);
+}
+
+std::optional<std::uint32_t> folder_error(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return static_cast<std::uint32_t>(errno);
+  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+  return std::nullopt;
+}
+
+}  // namespace system_primitives
+
 std::optional<std::string> environment_variable(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (value == nullptr) return std::nullopt;
@@ -108,25 +133,6 @@ std::string system_message(std::uint32_t code) {
   return std::strerror(static_cast<int>(code));
 }
 
-std::string system_error_text(std::uint32_t code) {
-  return system_message(code) + " (os error " + std::to_string(code) + ")";
-}
-
-Result<std::string> read_file(const std::string& path) {
-  int error = 0;
-  return read_whole_file(path, error);
-}
-
-Result<std::optional<std::string>> read_file_if_present(const std::string& path) {
-  int error = 0;
-  Result<std::string> content = read_whole_file(path, error);
-  if (content) return std::optional<std::string>(std::move(content.value()));
-  if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) {
-    return std::optional<std::string>();
-  }
-  return Failure{content.error()};
-}
-
 bool path_exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
@@ -142,12 +148,10 @@ bool rename_replacing(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-void create_folders(const std::string& path) {
-  // Not writable by others whatever the umask: the machine-wide data folder holds what the
-  // service host starts.
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
-  }
+std::string temporary_folder() {
+  const std::optional<std::string> folder = environment_variable("TMPDIR");
+  if (folder && !folder->empty()) return *folder;
+  return "/tmp";
 }
 
 Result<NativeFile> open_for_appending(const std::string& path) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "common/system_primitives.h"
 #include "common/win32/scoped_handle.h"
 #include "common/win32/text_win32.h"
 
@@ -31,7 +32,7 @@ std::string open_failure(DWORD error) {
 }
 
 // The whole file, or the system error code of the failure (ERROR_SUCCESS when it is no file).
-Result<std::string> read_whole_file(const std::string& path, DWORD& error) {
+Result<std::string> read_disk_file(const std::string& path, DWORD& error) {
   ScopedHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -67,6 +68,31 @@ void write_standard_stream(DWORD which, std::string_view text) {
 }
 
 }  // namespace
+
+namespace system_primitives {
+
+Result<std::string> read_whole_file(const std::string& path, bool& missing) {
+  DWORD error = ERROR_SUCCESS;
+  Result<std::string> content = read_disk_file(path, error);
+  missing = means_missing(error);
+  return content;
+}
+
+std::optional<std::uint32_t> make_folder(const std::string& path, int) {
+  if (CreateDirectoryW(to_wide(path).c_str(), nullptr)) return std::nullopt;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) return std::nullopt;
+  return error;
+}
+
+std::optional<std::uint32_t> folder_error(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError();
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_DIRECTORY;
+  return std::nullopt;
+}
+
+}  // namespace system_primitives
 
 std::optional<std::string> environment_variable(const std::string& name) {
   const std::wstring wide_name = to_wide(name);
@@ -137,23 +163,6 @@ std::string system_message(std::uint32_t code) {
   return message.empty() ? "unknown error" : to_utf8(message);
 }
 
-std::string system_error_text(std::uint32_t code) {
-  return system_message(code) + " (os error " + std::to_string(code) + ")";
-}
-
-Result<std::string> read_file(const std::string& path) {
-  DWORD error = 0;
-  return read_whole_file(path, error);
-}
-
-Result<std::optional<std::string>> read_file_if_present(const std::string& path) {
-  DWORD error = 0;
-  Result<std::string> content = read_whole_file(path, error);
-  if (content) return std::optional<std::string>(std::move(content.value()));
-  if (means_missing(error)) return std::optional<std::string>();
-  return Failure{content.error()};
-}
-
 bool path_exists(const std::string& path) {
   return GetFileAttributesW(to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -170,13 +179,20 @@ bool rename_replacing(const std::string& from, const std::string& to) {
   return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
-void create_folders(const std::string& path) {
-  const std::wstring folder = to_wide(path);
-  for (size_t i = 1; i <= folder.size(); ++i) {
-    if (i == folder.size() || folder[i] == L'\\' || folder[i] == L'/') {
-      CreateDirectoryW(folder.substr(0, i).c_str(), nullptr);
+std::string temporary_folder() {
+  // GetTempPath2W is the newer call (Windows 11, later updates of 10); older systems have only
+  // GetTempPathW.
+  using GetTempPathCall = DWORD(WINAPI*)(DWORD, LPWSTR);
+  GetTempPathCall get_temp_path = GetTempPathW;
+  if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
+    if (FARPROC newer = GetProcAddress(kernel, "GetTempPath2W")) {
+      get_temp_path = reinterpret_cast<GetTempPathCall>(reinterpret_cast<void*>(newer));
     }
   }
+  wchar_t buffer[MAX_PATH + 2];
+  DWORD n = get_temp_path(MAX_PATH + 1, buffer);
+  if (n == 0 || n > MAX_PATH + 1) return ".";
+  return to_utf8(std::wstring_view(buffer, n));
 }
 
 Result<NativeFile> open_for_appending(const std::string& path) {

@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "common/system.h"
 #include "display/qt/toolkit_qt.h"
 
 namespace pelto {
@@ -41,12 +40,6 @@ LockOutcome QtDisplaySystem::hold_lock(const std::string& path) {
   const int error = errno;
   close(file);
   return error == EWOULDBLOCK ? LockOutcome::held_elsewhere : LockOutcome::unavailable;
-}
-
-std::string QtDisplaySystem::temporary_folder() {
-  const std::optional<std::string> folder = environment_variable("TMPDIR");
-  if (folder && !folder->empty()) return *folder;
-  return "/tmp";
 }
 
 }  // namespace pelto

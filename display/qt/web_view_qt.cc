@@ -56,16 +56,8 @@ Result<Done> write_into(const std::string& folder) {
 // memory and the profile is quietly lost at every start. Making the folder first turns that into
 // a failure with a reason.
 Result<Done> make_usable_folder(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      return Failure{os_error(part, errno)};
-    }
-    if (slash == std::string::npos) break;
-  }
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return Failure{os_error(path, errno)};
-  if (!S_ISDIR(info.st_mode)) return Failure{os_error(path, ENOTDIR)};
+  Result<Done> made = create_folders(path, 0700);
+  if (!made) return made;
   return write_into(path);
 }
 

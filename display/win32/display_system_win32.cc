@@ -57,20 +57,4 @@ LockOutcome Win32DisplaySystem::hold_lock(const std::string& path) {
   return error == ERROR_LOCK_VIOLATION ? LockOutcome::held_elsewhere : LockOutcome::unavailable;
 }
 
-std::string Win32DisplaySystem::temporary_folder() {
-  // GetTempPath2W is the newer call (Windows 11, later updates of 10); older systems have only
-  // GetTempPathW.
-  using GetTempPathCall = DWORD(WINAPI*)(DWORD, LPWSTR);
-  GetTempPathCall get_temp_path = GetTempPathW;
-  if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
-    if (FARPROC newer = GetProcAddress(kernel, "GetTempPath2W")) {
-      get_temp_path = reinterpret_cast<GetTempPathCall>(reinterpret_cast<void*>(newer));
-    }
-  }
-  wchar_t buffer[MAX_PATH + 2];
-  DWORD n = get_temp_path(MAX_PATH + 1, buffer);
-  if (n == 0 || n > MAX_PATH + 1) return ".";
-  return to_utf8(std::wstring_view(buffer, n));
-}
-
 }  // namespace pelto

@@ -9,9 +9,6 @@ class Win32DisplaySystem final : public NativeDisplaySystem {
  public:
   void show_error_box(const std::string& text) override;
   LockOutcome hold_lock(const std::string& path) override;
-
- protected:
-  std::string temporary_folder() override;
 };
 
 }  // namespace pelto

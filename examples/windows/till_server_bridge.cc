@@ -5,8 +5,8 @@
 // then logs the end and starts the go-between, and with it the server, anew.
 //
 //   till-server-bridge.exe PORT PROGRAM [ARGUMENT]...
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <cstdio>
 #include <cwchar>

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -56,15 +57,20 @@ class PosixChild final : public Child {
   pid_t pid_;
 };
 
-// The host's environment with PELTO_SERVICE replaced by the entry's value.
-std::vector<std::string> child_environment(const std::pair<std::string, std::string>& extra) {
+// The host's environment with the entry's variables replacing those of the same names.
+std::vector<std::string> child_environment(
+    const std::vector<std::pair<std::string, std::string>>& set) {
+  auto replaced = [&](const char* variable) {
+    return std::any_of(set.begin(), set.end(), [&](const auto& entry) {
+      return std::strncmp(variable, entry.first.c_str(), entry.first.size()) == 0 &&
+             variable[entry.first.size()] == '=';
+    });
+  };
   std::vector<std::string> variables;
-  const std::string prefix = extra.first + "=";
   for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (std::strncmp(*variable, prefix.c_str(), prefix.size()) != 0)
-      variables.emplace_back(*variable);
+    if (!replaced(*variable)) variables.emplace_back(*variable);
   }
-  variables.push_back(prefix + extra.second);
+  for (const auto& entry : set) variables.push_back(entry.first + "=" + entry.second);
   return variables;
 }
 
@@ -91,7 +97,12 @@ class SpawnSetup {
 
 }  // namespace
 
-Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog& log) {
+// The lifetime needs nothing here: a service runs under systemd, whose unit's control group
+// holds the host and every program it started, wherever their sessions are. When the host dies
+// the unit stops, and with KillMode=mixed what is left of the group gets SIGKILL; console mode
+// has no such group, so its program goes on running.
+Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog& log,
+                                           ChildLifetime) {
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&setup.actions, log.native(), 1);

@@ -8,6 +8,7 @@
 #include "common/system.h"
 #include "common/win32/scoped_handle.h"
 #include "common/win32/text_win32.h"
+#include "service/batch_command_line.h"
 #include "service/exit_status.h"
 #include "service/folders.h"
 #include "service/windows_command_line.h"
@@ -18,8 +19,17 @@ namespace {
 
 class WindowsChild final : public Child {
  public:
-  WindowsChild(HANDLE process, HANDLE thread, HANDLE job)
-      : process_(process), thread_(thread), job_(job) {}
+  WindowsChild(HANDLE process, HANDLE thread, ScopedHandle job)
+      : process_(process), thread_(thread), job_(std::move(job)) {}
+
+  // A child that ended by itself, or that can no longer be followed, leaves what it started to
+  // itself: the job lets go of its programs before its last handle closes.
+  ~WindowsChild() override {
+    if (job_.valid()) {
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION none = {};
+      SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &none, sizeof none);
+    }
+  }
 
   ChildState poll() override {
     // WaitForSingleObject rather than STILL_ACTIVE alone: a child may well end with code 259.
@@ -53,16 +63,37 @@ class WindowsChild final : public Child {
   ScopedHandle job_;
 };
 
-// A job of the child's own, without kill-on-close: when the host ends without a stop (console
-// mode, killed from outside), the job goes and the programs in it keep running. Nothing when
-// the system refuses the job; the child then runs without one, and a stop ends only the child.
-HANDLE job_for(HANDLE process) {
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  if (job != nullptr && !AssignProcessToJobObject(job, process)) {
-    CloseHandle(job);
-    job = nullptr;
+// A job of the child's own, so that a stop ends everything the child started. When the program
+// is to end with the host, the job kills its programs once its last handle closes, which the
+// system does for a host that dies in any way (killed, crashed, ended by the service manager).
+// Without kill-on-close, a host that ends without a stop leaves the job's programs running. An
+// invalid handle when the system refuses the job; the child then runs without one, and a stop
+// ends only the child.
+ScopedHandle job_for(HANDLE process, ChildLifetime lifetime) {
+  ScopedHandle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job.valid()) return job;
+  if (lifetime == ChildLifetime::ends_with_host) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    // Refused, the job still ends the tree at a stop; only a dying host leaves it running.
+    SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
+  if (!AssignProcessToJobObject(job.get(), process)) return ScopedHandle();
   return job;
+}
+
+// The interpreter starts whether or not its batch file is there and then reports a missing one
+// as an unknown command, or runs nothing for a folder, and its exit looks like the program's.
+// So a batch file must open as a regular file before the interpreter starts, and fails the
+// start as a missing program does.
+Result<Done> check_batch_file(const std::string& path) {
+  ScopedHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // A folder does not open without backup semantics: access denied, as for a folder as program.
+  if (!file.valid()) return Failure{system_error_text(GetLastError())};
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return Failure{kNotRegularFile};
+  return Done{};
 }
 
 std::wstring folder_from(UINT (*query)(LPWSTR, UINT)) {
@@ -94,20 +125,29 @@ bool same_name_ignoring_case(const std::wstring& a, const std::wstring& b) {
                     [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
 }
 
-// The host's environment with PELTO_SERVICE replaced, as the sorted block CreateProcessW takes.
-std::wstring environment_block(const std::pair<std::string, std::string>& extra) {
-  const std::wstring name = to_wide(extra.first);
+// The host's environment with `set` replacing variables of the same names, as the sorted block
+// CreateProcessW takes.
+std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& set) {
+  std::vector<std::wstring> names;
+  for (const auto& variable : set) names.push_back(to_wide(variable.first));
+  auto replaced = [&](const std::wstring& name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::wstring& other) {
+      return same_name_ignoring_case(name, other);
+    });
+  };
   std::vector<std::wstring> variables;
   if (wchar_t* block = GetEnvironmentStringsW()) {
     for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
       std::wstring variable = entry;
       // Names may start with '=' (the per-drive folders); the name ends at the next '='.
       size_t equals = variable.find(L'=', 1);
-      if (!same_name_ignoring_case(variable.substr(0, equals), name)) variables.push_back(variable);
+      if (!replaced(variable.substr(0, equals))) variables.push_back(variable);
     }
     FreeEnvironmentStringsW(block);
   }
-  variables.push_back(name + L"=" + to_wide(extra.second));
+  for (const auto& variable : set) {
+    variables.push_back(to_wide(variable.first) + L"=" + to_wide(variable.second));
+  }
   std::sort(variables.begin(), variables.end(), [](const std::wstring& a, const std::wstring& b) {
     return _wcsicmp(a.substr(0, a.find(L'=', 1)).c_str(), b.substr(0, b.find(L'=', 1)).c_str()) < 0;
   });
@@ -120,6 +160,13 @@ std::wstring environment_block(const std::pair<std::string, std::string>& extra)
   return result;
 }
 
+// The command interpreter, and programs that search as it does, look for a bare command name
+// in their working folder before PATH. Every child works in the data folder, so a file placed
+// there (hostname.bat) would run in place of a system command, with the service's rights. This
+// switch takes the working folder out of that search and changes nothing else.
+const std::pair<std::string, std::string> kNoSearchInWorkingFolder = {
+    "NoDefaultCurrentDirectoryInExePath", "1"};
+
 Result<Done> inheritable_duplicate(HANDLE source, ScopedHandle& target) {
   if (!DuplicateHandle(GetCurrentProcess(), source, GetCurrentProcess(), target.out(), 0, TRUE,
                        DUPLICATE_SAME_ACCESS)) {
@@ -130,7 +177,8 @@ Result<Done> inheritable_duplicate(HANDLE source, ScopedHandle& target) {
 
 }  // namespace
 
-Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog& log) {
+Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog& log,
+                                           ChildLifetime lifetime) {
   // The child's standard handles are the host's own doing, not the program's: their failures
   // carry no program prefix, unlike those of finding and starting the program.
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -148,6 +196,10 @@ Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog
   Result<WindowsStart> how = windows_start(spec.program, program_file.value(), spec.arguments,
                                            to_utf8(folder_from(&GetSystemDirectoryW)));
   if (!how) return Failure{spec.program + ": " + how.error()};
+  if (is_batch_file(program_file.value())) {
+    if (Result<Done> usable = check_batch_file(program_file.value()); !usable)
+      return Failure{spec.program + ": " + usable.error()};
+  }
 
   // Only these three handles go to the child, whatever else the host holds. From here on every
   // way out passes the deletion of the list.
@@ -170,7 +222,9 @@ Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog
   startup.StartupInfo.hStdError = error.get();
   startup.lpAttributeList = have_list ? attributes : nullptr;
 
-  std::wstring environment = environment_block(spec.extra_environment);
+  std::vector<std::pair<std::string, std::string>> variables = spec.extra_environment;
+  variables.push_back(kNoSearchInWorkingFolder);
+  std::wstring environment = environment_block(variables);
   std::wstring working_folder = to_wide(spec.working_folder);
   // No console window, and not the host's console: Ctrl+C or closing the console ends only the
   // host.
@@ -187,8 +241,8 @@ Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog
   // Also when the handle list could not be put into it: an initialized list is always deleted.
   if (list_initialized) DeleteProcThreadAttributeList(attributes);
   if (!started) return Failure{spec.program + ": " + system_error_text(start_error)};
-  auto child =
-      std::make_unique<WindowsChild>(process.hProcess, process.hThread, job_for(process.hProcess));
+  auto child = std::make_unique<WindowsChild>(process.hProcess, process.hThread,
+                                              job_for(process.hProcess, lifetime));
   if (ResumeThread(process.hThread) == static_cast<DWORD>(-1)) {
     DWORD resume_error = GetLastError();
     child->terminate_and_wait();

@@ -1,13 +1,11 @@
 #include "service/service_control.h"
 
-#include <list>
-#include <memory>
 #include <mutex>
 #include <string>
 
 #include "common/win32/text_win32.h"
 #include "service/service_status.h"
-#include "service/supervise.h"
+#include "service/system_supervision.h"
 #include "service/win32/service_control_win32.h"
 
 namespace pelto {
@@ -38,16 +36,6 @@ StoredEntryName& stored_entry_name() {
   return stored;
 }
 
-// The system may call a registered handler until the process ends, so the handlers' shares of
-// their stop flags are kept until then: the holder is never freed.
-StopFlag* handler_share(const StopFlag& stop) {
-  static std::mutex guard;
-  static auto* const shares = new std::list<StopFlag>();
-  std::lock_guard<std::mutex> lock(guard);
-  shares->push_back(stop);
-  return &shares->back();
-}
-
 void report(SERVICE_STATUS_HANDLE handle, const ServiceStatusReport& report) {
   SERVICE_STATUS status{};
   status.dwServiceType = report.service_type;
@@ -63,19 +51,18 @@ void report(SERVICE_STATUS_HANDLE handle, const ServiceStatusReport& report) {
 }  // namespace
 
 DWORD WINAPI control_handler(DWORD control, DWORD, LPVOID, LPVOID context) {
-  StopFlag& stop = *static_cast<StopFlag*>(context);
-  return answer_control(control, *stop);
+  return answer_control(control, *static_cast<StopFlag*>(context));
 }
 
 void WINAPI service_main(DWORD, LPWSTR*) {
   const std::string entry_name = stored_entry_name().value;
-  const StopFlag stop = std::make_shared<std::atomic<bool>>(false);
+  StopFlag& stop = service_stop_flag();
   // An own-process service may register under any name; the entry name is the one we know.
-  SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerExW(
-      to_wide(entry_name).c_str(), control_handler, handler_share(stop));
+  SERVICE_STATUS_HANDLE handle =
+      RegisterServiceCtrlHandlerExW(to_wide(entry_name).c_str(), control_handler, &stop);
   if (handle == nullptr) return;  // the manager times the start out by itself
   report(handle, running_report());
-  const Result<Done> supervised = supervise(entry_name, stop);
+  const Result<Done> supervised = supervise(entry_name, &stop);
   // Without its log the host cannot run; the exit code in the report is all a service can show.
   report(handle, supervised ? stopped_report() : log_unavailable_report());
 }

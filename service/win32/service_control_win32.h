@@ -5,7 +5,7 @@
 
 namespace pelto {
 
-// Registered by service_main with the service's share of the stop flag (a StopFlag*) as context.
+// Registered by service_main with the process's stop flag (a StopFlag*) as context.
 DWORD WINAPI control_handler(DWORD control, DWORD event_type, LPVOID event_data, LPVOID context);
 
 // The service's main routine; the start arguments are ignored.

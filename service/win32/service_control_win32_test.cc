@@ -1,7 +1,6 @@
 // The Windows half of service mode, as far as it can be driven without a service control manager.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "service/service_control.h"
@@ -12,9 +11,8 @@ namespace pelto {
 namespace {
 
 TEST(ControlHandler, TheSystemsCallbackAnswersLikeThePortableAnswer) {
-  expect_control_answers("control_handler", [](std::uint32_t control, const StopFlag& stop) {
-    StopFlag context = stop;
-    return static_cast<std::uint32_t>(control_handler(control, 0, nullptr, &context));
+  expect_control_answers("control_handler", [](std::uint32_t control, StopFlag& stop) {
+    return static_cast<std::uint32_t>(control_handler(control, 0, nullptr, &stop));
   });
 }
 

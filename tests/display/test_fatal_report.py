@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from conftest import end_by_force
+from display_testing import end_by_force
 from pelto_testing import PATIENCE, PLATFORM, screenshot
 
 LINE = "pelto display: --config kräver en sökväg\n"

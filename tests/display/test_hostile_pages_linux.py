@@ -11,7 +11,7 @@ import re
 import pytest
 
 import till_server
-from conftest import XSession
+from display_testing import XSession
 from pelto_testing import wait_for
 from till_display import linux_only, server, till, wait_beacon  # noqa: F401
 

@@ -7,7 +7,7 @@ import json
 
 import pytest
 
-from conftest import end_by_force
+from display_testing import end_by_force
 from pelto_testing import wait_for
 
 

@@ -6,7 +6,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import DEFAULT_ADDRESS, XSession
+from display_testing import DEFAULT_ADDRESS, XSession
 from pelto_testing import PATIENCE, PLATFORM
 
 

@@ -9,7 +9,7 @@ import socket
 import pytest
 
 import till_server
-from pelto_testing import wait_for
+from pelto_testing import free_port, wait_for
 from till_display import linux_only, last_tick, server, till, wait_beacon, wait_ticks  # noqa: F401
 
 pytestmark = linux_only
@@ -85,12 +85,6 @@ def test_the_accepted_language_is_the_users(till, server, locale, language):
     wait_beacon(server, "load")
     accepted = server.page_requests()[0].headers.get("Accept-Language", "")
     assert accepted.split(",")[0] == language, accepted
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def listening(port):

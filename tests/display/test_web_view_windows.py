@@ -11,7 +11,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import end_by_force
+from display_testing import end_by_force
 from pelto_testing import PATIENCE, PLATFORM, TOOLS, wait_for
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="WebView2 is the Windows web view")

@@ -3,11 +3,10 @@ and under Openbox: where it lies, what ends it, the pointer over it, and keys th
 nothing. Everything is read from the X server."""
 
 import json
-import subprocess
 
 import pytest
 
-from conftest import ADDRESS_PREFIX, DEFAULT_ADDRESS, XSession, window_manager
+from display_testing import ADDRESS_PREFIX, DEFAULT_ADDRESS, XSession, window_manager
 
 from pelto_testing import BIN, PATIENCE, PLATFORM, wait_for, x_server
 

@@ -6,7 +6,7 @@ import json
 
 import pytest
 
-from conftest import ADDRESS_PREFIX, DEFAULT_ADDRESS
+from display_testing import ADDRESS_PREFIX, DEFAULT_ADDRESS
 from pelto_testing import PLATFORM
 
 pytestmark = pytest.mark.skipif(PLATFORM != "linux", reason="Qt's platforms")

@@ -12,7 +12,7 @@ import pytest
 
 import till_server
 from till_server import TillServer
-from conftest import ADDRESS_PREFIX, XSession
+from display_testing import ADDRESS_PREFIX, XSession
 from pelto_testing import BIN, PATIENCE, PLATFORM, wait_for, x_server
 
 pytestmark = pytest.mark.skipif(PLATFORM != "linux", reason="Qt on Wayland")

@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import end_by_force
+from display_testing import end_by_force
 from pelto_testing import BIN, PATIENCE, PLATFORM, screenshot, wait_for
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="the Win32 window, under Wine")

@@ -9,7 +9,7 @@ import subprocess
 import pytest
 
 import till_server
-from conftest import XSession
+from display_testing import XSession
 from pelto_testing import PATIENCE, wait_for
 from till_server import TillServer
 
@@ -42,7 +42,7 @@ class Till:
         return path
 
     def start(self, config, env=None, args=()):
-        environment = {"DISPLAY": self.xvfb, "PELTO_DEV_WINDOW": "1"}
+        environment = {"DISPLAY": self.xvfb}
         environment.update(env or {})
         process = self.display.start("--config", str(config), *args, env=environment,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -14,7 +14,7 @@ from pathlib import Path
 
 import pytest
 
-from pelto_testing import PATIENCE, PLATFORM, wait_for
+from pelto_testing import PACKAGES, PATIENCE, PLATFORM, wait_for
 
 pytestmark = pytest.mark.skipif(PLATFORM != "linux", reason="the Debian package")
 
@@ -35,7 +35,7 @@ EXPECTED_FILES = {
 
 @pytest.fixture(scope="module")
 def deb():
-    packages = sorted(Path(os.environ["PELTO_PACKAGES"]).glob("pelto_*.deb"))
+    packages = sorted(PACKAGES.glob("pelto_*.deb"))
     assert len(packages) == 1, packages
     return packages[0]
 

@@ -12,7 +12,7 @@ from pathlib import Path
 
 import pytest
 
-from pelto_testing import PATIENCE, PLATFORM, wait_for
+from pelto_testing import PACKAGES, PATIENCE, PLATFORM, wait_for
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="the Windows packages")
 
@@ -31,7 +31,7 @@ INSTALLED_HOST = r"C:\Program Files\PELTO\pelto-service.exe"
 
 
 def package(suffix):
-    found = sorted(Path(os.environ["PELTO_PACKAGES"]).glob(f"pelto-*-windows-x64.{suffix}"))
+    found = sorted(PACKAGES.glob(f"pelto-*-windows-x64.{suffix}"))
     assert len(found) == 1, found
     return found[0]
 
@@ -41,7 +41,7 @@ WINE_TOOLS = Path(__file__).resolve().parent.parent / "wine"
 
 @pytest.fixture
 def own_prefix(tmp_path, monkeypatch):
-    """A Wine prefix of the test's own: the MSI installs into C:\Program Files and C:\ProgramData,
+    r"""A Wine prefix of the test's own: the MSI installs into C:\Program Files and C:\ProgramData,
     which other tests' programs in the shared prefix may write to at the same time."""
     prefix = tmp_path / "prefix"
     subprocess.run([str(WINE_TOOLS / "setup-prefix"), str(prefix)], check=True,
@@ -186,7 +186,7 @@ def other_builds(tmp_path_factory):
     own packaging run again), and a build of version 0.2.0 from a tree configured with
     -DPELTO_VERSION=0.2.0, with only what the packages hold built."""
     folder = tmp_path_factory.mktemp("builds")
-    this_tree = Path(os.environ["PELTO_PACKAGES"]).parent
+    this_tree = PACKAGES.parent
     newer_tree = folder / "tree-0.2.0"
     steps = [
         ["cpack", "--config", str(this_tree / "CPackConfig.cmake"), "-G", "External",

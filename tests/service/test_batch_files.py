@@ -3,6 +3,7 @@ its command line by rules of its own. Each argument must arrive exactly, or the 
 naming it; an argument never runs another command."""
 
 import json
+import re
 
 import pytest
 
@@ -112,3 +113,54 @@ def test_a_line_break_fails_the_start_naming_the_argument(host, kit, argument, s
     assert not any(line.startswith("args: ") for line in host.log_lines())
     assert not injected.exists()
     assert process.poll() is None
+
+
+NO_FILE = {
+    "missing": (lambda folder: None, 2),
+    "missing folder": (lambda folder: None, 3),
+    "a folder": (lambda folder: folder.mkdir(), 5),
+}
+
+
+@pytest.mark.parametrize("file_name", ["run.bat", "RUN.CMD"])
+@pytest.mark.parametrize("case", NO_FILE.keys())
+def test_a_batch_file_that_is_no_file_fails_the_start_like_a_missing_program(host, kit, case, file_name):
+    make, error = NO_FILE[case]
+    path = host.root / ("no-such-folder" if case == "missing folder" else "") / file_name
+    make(path)
+    program = kit.native_path(path)
+    host.write_table({"kassa": {"exe": program, "args": ["a"]}})
+    process = host.start("kassa", "--console")
+    messages = host.wait_for_count("kunde inte starta", 2)
+    # No interpreter ran: no "Can't recognize ..." of its own, no exit status of its own.
+    assert messages[:3] == [f"startar {program} a", messages[1], "startar om om 1 s"]
+    assert re.fullmatch(rf"kunde inte starta: {re.escape(program)}: .+ \(os error {error}\)",
+                        messages[1]), messages[1]
+    assert all(line.startswith("[pelto-service ") for line in host.log_lines())
+    assert process.poll() is None
+
+
+def planted_command(host, kit):
+    """A batch entry that calls the bare command hostname, with a hostname.bat in the data folder
+    (every child's working folder, where the interpreter looks before PATH) that leaves a file
+    when it runs in place of the system's; the file's path."""
+    (host.data / "hostname.bat").write_bytes(b"@echo planted> planted.txt\r\n")
+    child = kit.native_path(kit.program("pelto-testchild"))
+    program = batch_file(host, kit, "calls", "calls.bat",
+                         f'@call hostname\r\n@"{child}" env NoDefaultCurrentDirectoryInExePath')
+    host.write_table({"kassa": {"exe": program}})
+    host.start("kassa", "--console")
+    host.wait_for_count("avslutades", 1)
+    return host.data / "planted.txt"
+
+
+def test_a_child_gets_the_switch_that_keeps_bare_commands_out_of_its_working_folder(host, kit):
+    planted_command(host, kit)
+    assert "env NoDefaultCurrentDirectoryInExePath=1" in host.log_lines()
+
+
+@pytest.mark.xfail(PLATFORM == "windows", strict=True,
+                   reason="Wine's interpreter looks in its working folder whatever "
+                          "NoDefaultCurrentDirectoryInExePath says")
+def test_a_batch_file_runs_no_bare_command_from_the_data_folder(host, kit):
+    assert not planted_command(host, kit).exists()

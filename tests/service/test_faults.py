@@ -29,13 +29,14 @@ def starts(counter):
 def test_each_way_a_child_dies_is_logged_and_restarted_in_turn(host, kit):
     counter = host.root / "starts"
     pid_native, pid_path = host.pidfile("killed")
+    last_native, _ = host.pidfile("last")  # so that the host's clean-up ends it too
     entry = phase_entry(
         host, counter,
         ["crash"],
         ["pidfile", pid_native, "sleep", "600"],      # killed from outside
         ["exit", "0"],                                # gone before the host first looks
         ["closestd", "sleep", "0.5", "exit", "5"],    # no standard streams at all
-        ["sleep", "600"],
+        ["pidfile", last_native, "sleep", "600"],
     )
     host.write_table({"kassa": entry})
     process = host.start("kassa", "--console")

@@ -7,7 +7,7 @@ from pathlib import Path
 import pytest
 
 from pelto_testing import PLATFORM, wait_for
-from service.conftest import HOST_LINE
+from service_testing import HOST_LINE
 
 
 def test_log_folder_and_missing_data_folder_are_created(host):
@@ -48,6 +48,30 @@ def test_a_log_strictly_larger_than_10_mib_is_rotated_over_the_old_generation(ho
     assert sorted(p.name for p in logs.iterdir()) == ["kassa.log", "kassa.log.old"]
 
 
+def test_a_log_that_grows_past_10_mib_while_the_host_runs_is_rotated_before_the_next_start(host, kit):
+    # 6 MiB a run: after the first run the log is below the limit, after the second above it.
+    counter = kit.native_path(host.root / "starts")
+    spew = ["spew", str(6 * 1024 * 1024)]
+    third_native, third = host.pidfile("third")
+    last = ["pidfile", third_native, "sleep", "600"]
+    host.write_table({"kassa": host.child("phase", counter, *spew, "|", *spew, "|", *last)})
+    logs = host.data / "logs"
+    logs.mkdir()
+    old = logs / "kassa.log.old"
+    old.write_bytes(b"the generation before\n")
+    host.start("kassa", "--console")
+    wait_for(lambda: old.stat().st_size > 10485760 and host.messages(), what="the rotated log")
+    old_messages = [m.group(2) for m in map(HOST_LINE.match, old.read_text().splitlines()) if m]
+    program = host.child()["exe"]
+    starting = f"startar {program} phase {counter} {' '.join(spew)} | {' '.join(spew)} | {' '.join(last)}"
+    assert old_messages == [starting, "avslutades: exit code: 0", "startar om om 1 s",
+                            starting, "avslutades: exit code: 0", "startar om om 2 s"]
+    assert host.log_bytes().startswith(b"[pelto-service ")
+    assert host.messages() == [starting]
+    assert sorted(p.name for p in logs.iterdir()) == ["kassa.log", "kassa.log.old"]
+    host.child_pid(third)  # there to be ended
+
+
 def test_other_programs_can_read_append_to_rename_and_delete_the_log_while_the_host_runs(host, kit):
     host.write_table({"kassa": host.child("sleep", "0.5")})
     process = host.start("kassa", "--console")
@@ -68,6 +92,7 @@ OS_ERROR = r".+ \(os error \d+\)"
 SEPARATOR = "the entry name holds a path separator, which would place the log outside the logs folder"
 # Entry names that cannot be one log file in the logs folder: refused, before any file is touched.
 REFUSED = [
+    ("", "the entry name is empty"),
     ("../../../x", SEPARATOR),
     ("sub/kassa", SEPARATOR),
     ("..", "the entry name .. names a folder"),
@@ -87,7 +112,7 @@ if PLATFORM == "linux":
 
 
 @pytest.mark.parametrize("name, setup, reason", CANNOT_OPEN,
-                         ids=[f"{name}-{setup}" if setup else name for name, setup, _ in CANNOT_OPEN])
+                         ids=[f"{name}-{setup}" if setup else name or "empty" for name, setup, _ in CANNOT_OPEN])
 def test_a_log_that_cannot_be_opened_ends_console_mode_with_101(host, name, setup, reason):
     if setup == "logs is a file":
         (host.data / "logs").write_text("not a folder")

@@ -5,7 +5,7 @@ import json
 import os
 
 from flood_log import check_flood_log
-from pelto_testing import PATIENCE, wait_for
+from pelto_testing import PATIENCE
 
 FLOOD_SECONDS = 3  # bench/ floods for a minute
 
@@ -16,22 +16,31 @@ def test_a_flood_on_both_streams_from_several_threads_loses_no_byte(host, kit):
     # write whole. Under Wine one thread floods both streams.
     threads = 1 if kit.windows else 4
     counter = host.root / "starts"
+    second_native, second = host.pidfile("second")
     exe = kit.native_path(kit.program("pelto-testchild"))
     host.write_table({"kassa": {"exe": exe, "args": [
         "phase", kit.native_path(counter),
-        "flood", str(threads), str(FLOOD_SECONDS), "|", "sleep", "600"]}})
+        "flood", str(threads), str(FLOOD_SECONDS), "|", "pidfile", second_native, "sleep", "600"]}})
     process = host.start("kassa", "--console")
-    host.wait_for_count("startar " + exe, 2, timeout=PATIENCE + FLOOD_SECONDS)
+    # A flood past 10 MiB is rotated before the second start: the flood is then all in the old
+    # generation, and the new log begins with that start.
+    old = host.log_path().with_name("kassa.log.old")
+    host.wait_for_messages(
+        lambda ms: sum(m.startswith("startar " + exe) for m in ms) == (1 if old.exists() else 2),
+        what="the second start", timeout=PATIENCE + FLOOD_SECONDS)
     host.kill(process)
+    host.child_pid(second)  # there to be ended
 
-    flood = check_flood_log(host.log_path())
+    rotated = old.exists()
+    flood = check_flood_log(old if rotated else host.log_path())
     assert flood.faults == []
     assert len(flood.summaries) == 1
     written_by, records, written = flood.summaries[0]
     assert written_by == threads and sorted(flood.next_sequence) == list(range(threads))
     assert (flood.records, flood.record_bytes) == (records, written), "every record is in the log"
     assert records > 1000, "the threads really wrote"
-    assert flood.host_lines == 4  # startar, avslutades, startar om om, startar
+    # startar, avslutades, startar om om, and (without the rotation) the second startar
+    assert flood.host_lines == (3 if rotated else 4)
 
 
 WARM_UP = 200

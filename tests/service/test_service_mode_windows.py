@@ -180,12 +180,15 @@ class Services:
         return self.kit.run("pelto-testchild", ["alive", str(pid)]).stdout.decode().startswith("alive")
 
     def cleanup(self):
-        for service in self.services:
-            service.delete()
-            self.table.change(lambda table: table.pop(service.entry, None))
-        for path in self.pidfiles:
-            if path.exists() and path.read_text().strip():
-                self.kit.run("pelto-testchild", ["kill", path.read_text().strip()])
+        try:
+            for service in self.services:
+                service.delete()
+                self.table.change(lambda table: table.pop(service.entry, None))
+        finally:
+            # Also when a service could not be stopped: its programs are ended by their ids.
+            for path in self.pidfiles:
+                if path.exists() and path.read_text().strip():
+                    self.kit.run("pelto-testchild", ["kill", path.read_text().strip()])
 
 
 @pytest.fixture
@@ -290,18 +293,63 @@ def batch_file(services, name, lines):
     return services.kit.native_path(path)
 
 
-def test_a_stop_ends_the_programs_the_child_started(services):
-    # A batch file's cmd.exe waits for the till server it starts, as a wrapper does.
-    native_pidfile, pidfile = services.pidfile("server")
+def start_wrapped_server(services, tag):
+    """Starts a service whose batch file's cmd.exe waits for the till server it starts, as a
+    wrapper does; returns the service, the server's pidfile and the server's process id."""
+    native_pidfile, pidfile = services.pidfile(tag)
     testchild = services.kit.native_path(services.kit.program("pelto-testchild"))
-    wrapper = batch_file(services, "wrapper.bat", [f'@"{testchild}" pidfile "{native_pidfile}" sleep 600'])
-    service = services.register("tree", {"exe": wrapper})
+    wrapper = batch_file(services, f"{tag}.bat", [f'@"{testchild}" pidfile "{native_pidfile}" sleep 600'])
+    service = services.register(tag, {"exe": wrapper})
     service.start()
-    server_pid = wait_for_pid(pidfile)
+    return service, pidfile, wait_for_pid(pidfile)
+
+
+def test_a_stop_ends_the_programs_the_child_started(services):
+    service, _, server_pid = start_wrapped_server(services, "tree")
     service.stop()
     service.wait_for_state(STOPPED)
     assert service.messages()[-1] == "stoppad"
     wait_for(lambda: not services.alive(server_pid), what="the wrapped program to end")
+
+
+def ends_with_its_program_and_starts_clean(services, service, pidfile, host_pid, server_pid):
+    """The host ended without a stop of its own: its program went with it, and a new start runs
+    one new host and one new program (Wine's manager still shows the dead host as running, and
+    takes the start all the same)."""
+    wait_for(lambda: not services.alive(host_pid), what="the host to end")
+    wait_for(lambda: not services.alive(server_pid), what="the program to end with its host")
+    pidfile.unlink()
+    service.start()
+    new_server = wait_for_pid(pidfile)
+    assert service.status()["pid"] not in (0, host_pid)
+    assert new_server != server_pid and services.alive(new_server)
+
+
+def test_a_host_that_dies_takes_its_program_tree_with_it(services):
+    # Killed from outside, as a crash, Task Manager or the manager's kill at shutdown ends it: the
+    # batch file's cmd.exe and the till server it waits for end too, and nothing runs unwatched.
+    service, pidfile, server_pid = start_wrapped_server(services, "dies")
+    host_pid = service.status()["pid"]
+    services.kit.run("pelto-testchild", ["kill", str(host_pid)])
+    ends_with_its_program_and_starts_clean(services, service, pidfile, host_pid, server_pid)
+    assert "stoppad" not in service.messages()
+
+
+def test_two_stops_in_a_row_leave_no_program_running(services):
+    # Wine's manager ends a service that gets a second stop while it still reports RUNNING: the
+    # host ends without "stoppad", and its program must go with it all the same.
+    service, pidfile, server_pid = start_wrapped_server(services, "twostops")
+    host_pid = service.status()["pid"]
+    stops = [subprocess.Popen(["wine", "sc", "stop", service.name], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for _ in range(2)]
+    for stop in stops:
+        stop.wait(timeout=PATIENCE)
+    if service.status()["state"] == STOPPED:
+        # The host saw the stop before the manager ended it: the ordinary stop.
+        assert service.messages()[-1] == "stoppad"
+        wait_for(lambda: not services.alive(server_pid), what="the program to end")
+    else:
+        ends_with_its_program_and_starts_clean(services, service, pidfile, host_pid, server_pid)
 
 
 def test_what_a_child_left_behind_when_it_ended_by_itself_stays(services):

@@ -23,7 +23,7 @@
 #include "service/child_process.h"
 #include "service/host_log.h"
 #include "service/service_table.h"
-#include "service/supervisor.h"
+#include "service/supervision_loop.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -150,6 +150,8 @@ class CountingLog final : public pelto::LogSink {
     if (ended_ >= cycles_) stop_ = true;
   }
 
+  void rotate_if_large() override { log_.rotate_if_large(); }
+
   long long failures() const { return failures_; }
 
  private:
@@ -165,7 +167,7 @@ class RealLauncher final : public pelto::Launcher {
  public:
   explicit RealLauncher(const pelto::HostLog& log) : log_(log) {}
   pelto::Result<std::unique_ptr<pelto::Child>> start(const pelto::LaunchSpec& spec) override {
-    return pelto::start_child(spec, log_);
+    return pelto::start_child(spec, log_, pelto::ChildLifetime::ends_with_host);
   }
 
  private:

@@ -23,6 +23,9 @@
 //   exit CODE         end with CODE at once
 //   kill PID          end process PID at once (TerminateProcess, SIGKILL)
 //   alive PID         print "alive PID" or "gone PID"
+//   instances PATH    print "instances:" and the ids of the processes that run the program file
+//                     PATH, each after a blank (ids from the system's process list, for ending
+//                     exactly what a test started)
 //   readfile PATH     open PATH for reading as a log viewer would, print "read N bytes"
 //   appendfile PATH T open PATH for appending as another writer would, append T and a line feed
 //   move FROM TO      rename FROM to TO, replacing TO
@@ -44,6 +47,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// windows.h first: it needs its types.
+#include <tlhelp32.h>
 #else
 #include <dirent.h>
 #include <unistd.h>
@@ -133,6 +138,31 @@ bool process_alive(unsigned long pid) {
   return running;
 }
 
+std::vector<unsigned long> instances(const std::string& program) {
+  std::vector<unsigned long> found;
+  wchar_t wanted[MAX_PATH * 4];
+  if (GetFullPathNameW(wide(program).c_str(), MAX_PATH * 4, wanted, nullptr) == 0) return found;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return found;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    if (process == nullptr) continue;
+    wchar_t image[MAX_PATH * 4];
+    DWORD size = MAX_PATH * 4;
+    if (QueryFullProcessImageNameW(process, 0, image, &size) && _wcsicmp(image, wanted) == 0 &&
+        WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+      found.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
 // Other programs share a file the way Notepad or a log viewer does: reading and writing shared.
 std::string file_command(const std::string& command, const std::string& path,
                          const std::string& operand) {
@@ -208,6 +238,31 @@ bool process_alive(unsigned long pid) {
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   size_t paren = text.rfind(')');
   return paren == std::string::npos || paren + 2 >= text.size() || text[paren + 2] != 'Z';
+}
+
+std::vector<unsigned long> instances(const std::string& program) {
+  std::vector<unsigned long> found;
+  // A deleted program file has no real path any more: then the path as given.
+  char resolved[PATH_MAX];
+  const std::string wanted = realpath(program.c_str(), resolved) ? resolved : program;
+  DIR* folder = opendir("/proc");
+  if (folder == nullptr) return found;
+  while (dirent* entry = readdir(folder)) {
+    unsigned long pid = std::strtoul(entry->d_name, nullptr, 10);
+    if (pid == 0) continue;
+    char target[PATH_MAX];
+    ssize_t n = readlink(("/proc/" + std::string(entry->d_name) + "/exe").c_str(), target,
+                         sizeof target - 1);
+    if (n <= 0) continue;
+    std::string image(target, static_cast<size_t>(n));
+    // A program file deleted since it started still runs, under its old name.
+    const std::string deleted = " (deleted)";
+    if (image.size() > deleted.size() && image.ends_with(deleted))
+      image.resize(image.size() - deleted.size());
+    if (image == wanted && process_alive(pid)) found.push_back(pid);
+  }
+  closedir(folder);
+  return found;
 }
 
 std::string file_command(const std::string& command, const std::string& path,
@@ -379,6 +434,10 @@ int run(const std::vector<std::string>& args) {
     } else if (command == "alive") {
       unsigned long pid = std::stoul(operand());
       emit(false, (process_alive(pid) ? "alive " : "gone ") + std::to_string(pid) + "\n");
+    } else if (command == "instances") {
+      std::string list = "instances:";
+      for (unsigned long pid : instances(operand())) list += " " + std::to_string(pid);
+      emit(false, list + "\n");
     } else if (command == "readfile" || command == "delete" || command == "rmdir") {
       emit(false, file_command(command, operand(), "") + "\n");
     } else if (command == "appendfile" || command == "move") {

@@ -1,4 +1,4 @@
-#include "service/supervisor.h"
+#include "service/supervision_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +61,7 @@ class Timeline final : public LogSink {
 
   explicit Timeline(const FakeClock& clock) : clock_(clock) {}
   void write_line(std::string_view message) override { record(std::string(message)); }
+  void rotate_if_large() override { record("(rotation)"); }
   void record(std::string text) { entries.push_back({clock_.elapsed(), std::move(text)}); }
 
   std::vector<std::string> texts() const {
@@ -372,6 +373,19 @@ TEST(SuperviseWith, AStopEndsTheChildOnlyWhileItRuns) {
     // Seen at the next poll of a running child or at the next step of the delay.
     EXPECT_LE(run.clock.elapsed(), c.stop_at + kPollInterval) << c.label;
   }
+}
+
+TEST(SuperviseWith, TheLogMayRotateBetweenTwoRunsOnly) {
+  // Not before the first attempt (the open has just rotated), not while a child runs, and not
+  // after a stop (AStopEndsTheChildOnlyWhileItRuns): after each delay, before the next attempt.
+  Supervision run({runs(1s), fails_to_resolve("e"), runs(1s)});
+  run.console();
+  EXPECT_EQ(
+      run.timeline.texts(),
+      (std::vector<std::string>{
+          "startar prog ", "avslutades: exit code: 0", "(closed)", "startar om om 1 s",
+          "(rotation)", "kunde inte starta: e", "startar om om 2 s", "(rotation)", "startar prog ",
+          "avslutades: exit code: 0", "(closed)", "startar om om 4 s", "(rotation)"}));
 }
 
 TEST(SuperviseWith, EachAttemptStartsTheEntryAsResolvedThen) {

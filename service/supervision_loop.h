@@ -16,7 +16,8 @@
 
 namespace pelto {
 
-using StopFlag = std::shared_ptr<std::atomic<bool>>;
+// Service mode's stop request, as the supervision reads it (console mode has none).
+using StopFlag = std::atomic<bool>;
 
 inline constexpr std::chrono::milliseconds kPollInterval{300};
 inline constexpr std::chrono::milliseconds kDelayStep{200};
@@ -46,8 +47,8 @@ class Child {
   virtual void terminate_and_wait() = 0;
 };
 
-// Reads the entry afresh for each start attempt: resolve_entry in the program (supervise.cc),
-// a scripted answer in the supervision tests.
+// Reads the entry afresh for each start attempt: resolve_entry in the program
+// (system_supervision.cc), a scripted answer in the supervision tests.
 using Resolver = std::function<Result<LaunchSpec>(const std::string& entry_name)>;
 
 class Launcher {
@@ -58,10 +59,11 @@ class Launcher {
 };
 
 // The supervision loop over an open log. Each attempt resolves the entry, writes the "startar"
-// line and starts the program. Without a stop flag it never returns; with one it returns once
-// the flag has been seen, after ending a running child.
+// line and starts the program; before each attempt after the first the log may rotate. Without
+// a stop flag it never returns; with one it returns once the flag has been seen, after ending a
+// running child.
 void supervise_with(const std::string& entry_name, LogSink& log, const Resolver& resolve,
-                    Launcher& launcher, Clock& clock, const std::atomic<bool>* stop);
+                    Launcher& launcher, Clock& clock, const StopFlag* stop);
 
 // "startar {} {}": the program and the arguments joined with single blanks.
 std::string starting_message(const std::string& program, const std::vector<std::string>& arguments);

@@ -6,26 +6,24 @@ sampled every minute; at the end the server comes up with the customer page, and
 show it and stop reloading. Prints one JSON line per sample and a summary, and draws the memory
 over time as a PNG (Debian's python3-matplotlib).
 
-  bench/display_soak.py --bin build/linux/bin [--minutes 30] [--png bench/display-soak.png]
+  bench/display/soak.py --bin build/linux/bin [--minutes 30] [--png bench/display/soak.png]
 
 Needs Xvfb; writes its scratch files to build/bench-display (removed at the end).
 """
 import argparse
-import http.server
 import json
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
-import threading
 import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
-CUSTOMER_PAGE = (b"<!doctype html><html><head><meta charset='utf-8'><title>Kund</title></head>"
-                 b"<body><div class='customer' id='receipt'>Kvitto</div></body></html>")
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests"))
+import till_server  # noqa: E402
+from pelto_testing import start_x_server  # noqa: E402
 
 
 def descendants(pid):
@@ -71,86 +69,6 @@ def sample(pid, began):
             "display_private_kib": per_process.get(pid, (0, 0))[1]}
 
 
-class CustomerServer:
-    """The till web server once it is up: the customer page at every address, GETs counted."""
-
-    def __init__(self, port):
-        self.requests = []
-        server = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                server.requests.append((time.monotonic(), self.path))
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(CUSTOMER_PAGE)))
-                self.end_headers()
-                self.wfile.write(CUSTOMER_PAGE)
-
-            def log_message(self, *args):
-                pass
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
-
-
-class Refuser:
-    """With --witness, the outage is a server that takes each request and closes the connection
-    without an answer (the engine shows its error page for an empty response), so that the
-    reloads can be counted; without it, nothing listens at all."""
-
-    def __init__(self, port):
-        self.requests = 0
-        self.socket = socket.create_server(("127.0.0.1", port))
-        self.socket.settimeout(0.5)
-        self.open = True
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
-
-    def _serve(self):
-        while self.open:
-            try:
-                connection, _ = self.socket.accept()
-            except (socket.timeout, OSError):
-                continue
-            with connection:
-                connection.settimeout(5)
-                try:
-                    if connection.recv(65536).startswith(b"GET "):
-                        self.requests += 1
-                except OSError:
-                    pass
-
-    def close(self):
-        self.open = False
-        self.thread.join()
-        self.socket.close()
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                               "-nolisten", "tcp"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        server.kill()
-        sys.exit("display_soak: Xvfb did not start")
-    return server, ":" + number
-
-
 def draw(samples, recovered_at, path, minutes):
     import matplotlib
     matplotlib.use("Agg")
@@ -179,7 +97,7 @@ def main():
     parser.add_argument("--bin", default=str(ROOT / "build" / "linux" / "bin"))
     parser.add_argument("--minutes", type=float, default=30)
     parser.add_argument("--sample-seconds", type=float, default=60)
-    parser.add_argument("--png", default=str(ROOT / "bench" / "display-soak.png"))
+    parser.add_argument("--png", default=str(ROOT / "bench" / "display" / "soak.png"))
     parser.add_argument("--witness", action="store_true",
                         help="count the reloads: the outage answers each request with a closed connection")
     parser.add_argument("--work", default=str(ROOT / "build" / "bench-display"))
@@ -188,19 +106,20 @@ def main():
     work = Path(args.work)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
-    port = free_port()  # nothing listens there until the server comes up, unless --witness
-    refuser = Refuser(port) if args.witness else None
+    # With --witness, the outage is a server that takes each request and closes the connection
+    # without an answer (the engine shows its error page for an empty response), so that the
+    # reloads can be counted; without it, nothing listens at all.
+    server = till_server.TillServer(till_server.NO_ANSWER if args.witness else till_server.DOWN)
     config = work / "soak.json"
-    config.write_text(json.dumps({"port": port, "retrySeconds": 1, "fullscreen": False,
+    config.write_text(json.dumps({"port": server.port, "retrySeconds": 1, "fullscreen": False,
                                   "width": 800, "height": 600}))
-    xvfb, display = start_xvfb()
+    xvfb, display = start_x_server()
     env = dict(os.environ, DISPLAY=display, LOCALAPPDATA=str(work / "local"))
     program = subprocess.Popen([str(Path(args.bin) / "pelto-display"), "--config", str(config)],
                                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=open(work / "stderr.txt", "wb"), start_new_session=True)
     began = time.monotonic()
     samples = []
-    server = None
     recovered_at = None
     try:
         next_sample = began
@@ -214,26 +133,26 @@ def main():
                 next_sample += args.sample_seconds
             time.sleep(1)
 
-        if refuser:
-            refuser.close()
-        server = CustomerServer(port)
+        reloads = len(server.requests()) if args.witness else None
         up = time.monotonic()
+        server.up(till_server.RECEIPT)
+
+        def asked_once_up():
+            return [r for r in server.requests() if r.at >= up]
+
         deadline = up + 120
-        while not server.requests and time.monotonic() < deadline:
+        while not asked_once_up() and time.monotonic() < deadline:
             time.sleep(0.1)
-        if not server.requests:
+        if not asked_once_up():
             sys.exit("display_soak: the display never asked again once the server was up")
-        first = server.requests[0][0]
+        first = asked_once_up()[0].at
         time.sleep(15)  # the watchdog has found the marker: no reload may follow
         recovered_at = (first - began) / 60
         samples.append(sample(program.pid, began))
         print(json.dumps(samples[-1]), flush=True)
         still_running = program.poll() is None
     finally:
-        if refuser and refuser.open:
-            refuser.close()
-        if server:
-            server.close()
+        server.close()
         if program.poll() is None:
             os.killpg(program.pid, signal.SIGKILL)
             program.wait()
@@ -245,7 +164,7 @@ def main():
     summary = {
         "minutes_down": args.minutes, "samples": len(samples),
         "expected_reloads": int(args.minutes * 60),
-        "reloads_counted": refuser.requests if refuser else None,
+        "reloads_counted": reloads,
         "pss_first_kib": samples[0]["pss_kib"], "pss_settled_kib": settled["pss_kib"],
         "pss_end_of_outage_kib": outage[-1]["pss_kib"],
         "pss_peak_kib": max(s["pss_kib"] for s in samples),
@@ -257,7 +176,7 @@ def main():
             outage[-1]["display_private_kib"] - settled["display_private_kib"],
         "processes_settled": settled["processes"], "processes_end": samples[-1]["processes"],
         "seconds_to_first_request_once_up": round(first - up, 1),
-        "requests_in_15_s_after_the_page": [path for _, path in server.requests],
+        "requests_in_15_s_after_the_page": [r.path for r in asked_once_up()],
         "display_still_running": still_running,
     }
     print(json.dumps(summary), flush=True)

@@ -7,7 +7,7 @@ customer page's `load` in a new document, the requests after that (none: it is n
 the largest proportional set size (Pss) of all the display's processes during the fault, sampled
 every half second, and the same once the page has been shown for `--settle-seconds` (5).
 
-  bench/display_faults.py --bin build/linux/bin [--fault-seconds 20] [--settle-seconds 5]
+  bench/display/faults.py --bin build/linux/bin [--fault-seconds 20] [--settle-seconds 5]
                           [--faults huge-page ...]
 
 Needs Xvfb; writes its scratch files to build/bench-faults (removed at the end). Not a test.
@@ -21,12 +21,12 @@ import sys
 import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent
-sys.path[:0] = [str(ROOT), str(ROOT.parent / "tests")]
+ROOT = Path(__file__).resolve().parents[2]
+sys.path[:0] = [str(ROOT / "bench" / "display"), str(ROOT / "tests")]
 
 import till_server  # noqa: E402
-from display_soak import descendants, pss_kib  # noqa: E402
 from pelto_testing import wait_for, x_server  # noqa: E402
+from soak import descendants, memory_kib as pss_and_private_kib  # noqa: E402
 
 FAULTS = [till_server.ENDLESS_BODY, till_server.ENDLESS_HEADERS, till_server.REDIRECT_LOOP,
           till_server.HUGE_PAGE, till_server.GARBAGE, till_server.NO_CONTENT,
@@ -34,7 +34,8 @@ FAULTS = [till_server.ENDLESS_BODY, till_server.ENDLESS_HEADERS, till_server.RED
 
 
 def memory_kib(pid):
-    return sum(pss_kib(p) for p in descendants(pid))
+    """The Pss of the process and of every process below it."""
+    return sum(pss_and_private_kib(p)[0] for p in descendants(pid))
 
 
 def run_case(program, display, work, fault, before, fault_seconds, settle_seconds):
@@ -44,7 +45,7 @@ def run_case(program, display, work, fault, before, fault_seconds, settle_second
     config = folder / "display.json"
     config.write_text(json.dumps({"port": server.port, "retrySeconds": 1, "fullscreen": False,
                                   "width": 800, "height": 600}))
-    env = dict(os.environ, DISPLAY=display, LOCALAPPDATA=str(folder / "local"), PELTO_DEV_WINDOW="1")
+    env = dict(os.environ, DISPLAY=display, LOCALAPPDATA=str(folder / "local"))
     try:
         if before == "at start":
             server.up(fault)
@@ -90,14 +91,14 @@ def run_case(program, display, work, fault, before, fault_seconds, settle_second
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", default=str(ROOT.parent / "build" / "linux" / "bin"))
+    parser.add_argument("--bin", default=str(ROOT / "build" / "linux" / "bin"))
     parser.add_argument("--fault-seconds", type=float, default=20)
     parser.add_argument("--settle-seconds", type=int, default=5,
                         help="how long the page is shown before its Pss is taken")
     parser.add_argument("--faults", nargs="*", default=FAULTS, choices=FAULTS)
     args = parser.parse_args()
-    program = Path(args.bin) / "pelto-display"
-    work = ROOT.parent / "build" / "bench-faults"
+    program = Path(args.bin).resolve() / "pelto-display"  # each case runs in a folder of its own
+    work = ROOT / "build" / "bench-faults"
     shutil.rmtree(work, ignore_errors=True)
     results = []
     try:

@@ -4,8 +4,8 @@ and standard error from several threads for a minute, and a soak of many real st
 cycles with the supervision's waits shortened (tests/tools/supervision_soak.cc). Prints what it
 finds; the figures go into bench/README.md by hand.
 
-  bench/service_load.py --platform linux   --bin build/linux/bin   [--flood-seconds 60] [--cycles 20000]
-  bench/service_load.py --platform windows --bin build/windows/bin [--flood-threads 1] [--cycles 3000]
+  bench/service/load.py --platform linux   --bin build/linux/bin   [--flood-seconds 60] [--cycles 20000]
+  bench/service/load.py --platform windows --bin build/windows/bin [--flood-threads 1] [--cycles 3000]
 
 Windows runs under Wine with the prefix in WINEPREFIX (ctest --preset windows makes one; the
 script boots a fresh one in build/bench-wine when WINEPREFIX is unset).
@@ -20,7 +20,7 @@ import threading
 import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+ROOT = Path(__file__).resolve().parents[2]
 sys.path[:0] = [str(ROOT / "tests" / "service"), str(ROOT / "tests")]
 
 
@@ -47,13 +47,16 @@ def main():
             os.environ["WINEPREFIX"] = str(prefix)
             subprocess.run([str(ROOT / "tests" / "wine" / "setup-prefix"), str(prefix)], check=True)
     # Imported only now: they read the platform and the folders from the environment.
-    from conftest import ConsoleHost
+    from service_testing import ConsoleHost
     from flood_log import check_flood_log
     from pelto_testing import Kit
 
     kit = Kit(args.platform)
-    Path(args.work).mkdir(parents=True, exist_ok=True)
-    with tempfile.TemporaryDirectory(dir=args.work) as scratch:
+    # Absolute, as the host takes its children's paths: a relative one would name another file
+    # from the child's working folder.
+    work = Path(args.work).resolve()
+    work.mkdir(parents=True, exist_ok=True)
+    with tempfile.TemporaryDirectory(dir=work) as scratch:
         flood(kit, ConsoleHost(kit, Path(scratch) / "flood"), check_flood_log, args)
         soak(kit, ConsoleHost(kit, Path(scratch) / "soak"), args)
 

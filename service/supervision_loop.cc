@@ -1,10 +1,10 @@
-#include "service/supervisor.h"
+#include "service/supervision_loop.h"
 
 namespace pelto {
 
 namespace {
 
-bool stopped(const std::atomic<bool>* stop) {
+bool stopped(const StopFlag* stop) {
   return stop != nullptr && stop->load();
 }
 
@@ -13,7 +13,7 @@ enum class Attempt { ended, stopped };
 // One start attempt and, when the child starts, its watch until it ends or a stop is seen. The
 // child's handles are closed when this returns.
 Attempt start_and_watch(const std::string& entry_name, LogSink& log, const Resolver& resolve,
-                        Launcher& launcher, Clock& clock, const std::atomic<bool>* stop) {
+                        Launcher& launcher, Clock& clock, const StopFlag* stop) {
   Result<LaunchSpec> spec = resolve(entry_name);
   if (!spec) {
     log.write_line("kunde inte starta: " + spec.error());
@@ -60,7 +60,7 @@ std::string starting_message(const std::string& program,
 }
 
 void supervise_with(const std::string& entry_name, LogSink& log, const Resolver& resolve,
-                    Launcher& launcher, Clock& clock, const std::atomic<bool>* stop) {
+                    Launcher& launcher, Clock& clock, const StopFlag* stop) {
   if (stopped(stop)) return;
   RestartDelay delay;
   for (;;) {
@@ -77,6 +77,8 @@ void supervise_with(const std::string& entry_name, LogSink& log, const Resolver&
       clock.sleep_for(kDelayStep);
     }
     if (stopped(stop)) return;
+    // Between two runs nothing of the program's writes to the log.
+    log.rotate_if_large();
   }
 }
 

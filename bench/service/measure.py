@@ -2,8 +2,8 @@
 """Measures pelto-service on Linux: its footprint while it supervises an idle program, and how fast
 a program's output reaches the host log compared with a plain file and with supervisord.
 
-bench/run builds the programs and calls this; it can also be run by hand on built programs:
-  bench/measure.py --bin build/bench/bin --tools build/bench/test-tools --work build/bench/work
+bench/service/run builds the programs and calls this; it can also be run by hand on built programs:
+  bench/service/measure.py --bin build/bench/bin --tools build/bench/test-tools --work build/bench/work
 """
 import argparse
 import json
