@@ -34,3 +34,23 @@ class [[nodiscard]] Result {
 struct Done {};
 
 }  // namespace pelto
+
+// Propagation for functions that return a Result themselves: the failure of `expression` goes on
+// to the caller unchanged, so that a chain of steps reads as the steps.
+#define PELTO_RETURN_IF_ERROR(expression)                      \
+  do {                                                         \
+    if (auto&& pelto_result_ = (expression); !pelto_result_) { \
+      return ::pelto::Failure{pelto_result_.error()};          \
+    }                                                          \
+  } while (false)
+
+// `target` (a declaration or an lvalue) takes the value of `expression`; its failure goes on to
+// the caller.
+#define PELTO_ASSIGN_OR_RETURN(target, expression) \
+  PELTO_ASSIGN_OR_RETURN_WITH(PELTO_RESULT_NAME(__LINE__), target, expression)
+#define PELTO_RESULT_NAME(line) PELTO_RESULT_NAME_JOINED(pelto_result_, line)
+#define PELTO_RESULT_NAME_JOINED(prefix, line) prefix##line
+#define PELTO_ASSIGN_OR_RETURN_WITH(result, target, expression) \
+  auto result = (expression);                                   \
+  if (!result) return ::pelto::Failure{result.error()};         \
+  target = std::move(result.value())

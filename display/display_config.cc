@@ -240,8 +240,7 @@ class ConfigReader : public JsonHandler {
 
 Result<DisplayConfig> parse_display_config(std::string_view text) {
   ConfigReader reader;
-  Result<Done> outcome = read_json(text, reader);
-  if (!outcome) return Failure{outcome.error()};
+  PELTO_RETURN_IF_ERROR(read_json(text, reader));
   return reader.config;
 }
 

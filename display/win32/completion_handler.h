@@ -66,5 +66,7 @@ using ControllerCompletion =
                       ICoreWebView2Controller*>;
 using ScriptCompletion =
     CompletionHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, LPCWSTR>;
+// The page probe's question: whatever the answer, the renderer ran the script.
+using ScriptAnswer = CompletionHandler<ICoreWebView2ExecuteScriptCompletedHandler, LPCWSTR>;
 
 }  // namespace pelto

@@ -260,9 +260,7 @@ Result<Done> register_window_class(HINSTANCE instance) {
 
 Result<HWND> new_display_window(const WindowSettings& settings) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  if (Result<Done> registered = register_window_class(instance); !registered) {
-    return Failure{registered.error()};
-  }
+  PELTO_RETURN_IF_ERROR(register_window_class(instance));
   auto* state = new WindowState;
   state->fullscreen = settings.fullscreen != FullscreenMode::None;
   state->logical_width = settings.inner_width;

@@ -5,7 +5,7 @@
 
 namespace pelto {
 
-void run_message_loop(HWND window, std::unique_ptr<DisplayWebView> web_view) {
+void run_message_loop(HWND window, std::unique_ptr<EngineRecovery> web_view) {
   follow_pointer_over_child_windows(window);
   int exit_code = 0;
   MSG message;

@@ -3,10 +3,13 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <chrono>
+
 #include "common/system.h"
 #include "common/win32/text_win32.h"
 #include "display/win32/apartment_win32.h"
 #include "display/win32/completion_handler.h"
+#include "display/win32/display_window_win32.h"
 #include "display/win32/environment_options.h"
 #include "display/win32/page_containment_win32.h"
 #include "display/win32/webview2_call.h"
@@ -19,6 +22,14 @@ using Microsoft::WRL::ComPtr;
 
 constexpr wchar_t kTargetCompatibleBrowserVersion[] = L"119.0.2151.40";
 constexpr UINT_PTR kSubclassId = 1;
+
+// The runtime answers each call of the creation within a second when it is warm and within a few
+// seconds from cold (its files read from a slow disk, a virus scanner looking at each); a till
+// that is still starting up everything else may take ten. Half a minute is well beyond that and
+// still short for a screen that shows nothing meanwhile: the fatal report then names the call,
+// and a supervising host starts the display again. A new web view after the browser has gone
+// waits as long, then is tried again later.
+constexpr std::chrono::seconds kCreationWaitBound{30};
 
 // The browser features that do not belong on a customer screen (the Office viewer, the PDF
 // viewer's extras, SmartScreen's checks of the till's own pages), and media that may start
@@ -39,22 +50,36 @@ std::wstring user_interface_language() {
 }
 
 // Blocks until the runtime has called the handler, dispatching every message of the thread,
-// the display window's included: the handlers run from this dispatching.
+// the display window's included: the handlers run from this dispatching. The handler's error is
+// the call's. A runtime that never answers fails the call at kCreationWaitBound; a close request
+// meanwhile ends the display as one in the event loop does, web view or not.
 template <typename Handler>
-Result<Done> wait_for(const Handler* handler, const char* call) {
+Result<Done> wait_for(HWND window, const ComPtr<Handler>& handler, const char* call) {
+  const auto deadline = std::chrono::steady_clock::now() + kCreationWaitBound;
   while (!handler->done()) {
-    MSG message;
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) return Failure{std::string("WM_QUIT kom under väntan på ") + call};
-    if (got == -1) {
-      return Failure{std::string("GetMessageW misslyckades under väntan på ") + call + ": " +
-                     system_error_text(GetLastError())};
+    if (const LoopMode mode = window_loop_mode(window); mode.exit) {
+      notify_loop_ending(window);
+      end_process(mode.exit_code);
     }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      return Failure{std::string(call) + " svarade inte inom " +
+                     std::to_string(kCreationWaitBound.count()) + " s"};
+    }
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left.count()), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
+    MSG message;
+    while (!handler->done() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        return Failure{std::string("WM_QUIT kom under väntan på ") + call};
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+      if (window_loop_mode(window).exit) break;
+    }
   }
-  if (FAILED(handler->error())) return webview2_error(call, handler->error());
-  return Done{};
+  return checked(call, handler->error());
 }
 
 // Keeps the web view on the whole client area and the keyboard focus in the page. Holds its
@@ -109,122 +134,131 @@ DisplayWebView::~DisplayWebView() {
   if (subclass_) RemoveWindowSubclass(window_, follow_display_window, kSubclassId);
 }
 
-Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::string& address,
-                                                        const std::string& script,
-                                                        const std::string& data_folder) {
-  // The window has normally entered the apartment already, which makes this a no-op.
-  enter_single_threaded_apartment();
+namespace {
 
+// The browser and its data: the runtime's environment for the data folder.
+Result<ComPtr<ICoreWebView2Environment>> create_environment(HWND window,
+                                                            const std::string& data_folder) {
   const ComPtr<ICoreWebView2EnvironmentOptions> options = make_environment_options(
       additional_browser_arguments(), user_interface_language(), kTargetCompatibleBrowserVersion);
+  constexpr char kCall[] = "CreateCoreWebView2EnvironmentWithOptions";
+  const auto done = EnvironmentCompletion::make();
+  PELTO_RETURN_IF_ERROR(
+      checked(kCall, CreateCoreWebView2EnvironmentWithOptions(nullptr, to_wide(data_folder).c_str(),
+                                                              options.Get(), done.Get())));
+  PELTO_RETURN_IF_ERROR(wait_for(window, done, kCall));
+  return returned(kCall, done->value());
+}
 
-  const auto environment_done = EnvironmentCompletion::make();
-  HRESULT result = CreateCoreWebView2EnvironmentWithOptions(nullptr, to_wide(data_folder).c_str(),
-                                                            options.Get(), environment_done.Get());
-  if (FAILED(result)) return webview2_error("CreateCoreWebView2EnvironmentWithOptions", result);
-  if (Result<Done> waited =
-          wait_for(environment_done.Get(), "CreateCoreWebView2EnvironmentWithOptions");
-      !waited) {
-    return Failure{waited.error()};
-  }
-  const ComPtr<ICoreWebView2Environment> environment = environment_done->value();
-  if (!environment) return nothing_returned("CreateCoreWebView2EnvironmentWithOptions");
-
-  ComPtr<ICoreWebView2Environment10> environment10;
-  result = query(environment, environment10);
-  if (FAILED(result)) return webview2_error("ICoreWebView2Environment10", result);
-  ComPtr<ICoreWebView2ControllerOptions> controller_options;
-  result = environment10->CreateCoreWebView2ControllerOptions(&controller_options);
-  if (FAILED(result)) return webview2_error("CreateCoreWebView2ControllerOptions", result);
-  if (!controller_options) return nothing_returned("CreateCoreWebView2ControllerOptions");
+// The web view's controller, hosted in `window`, keeping its browser data on disk.
+Result<ComPtr<ICoreWebView2Controller>> create_controller(
+    HWND window, const ComPtr<ICoreWebView2Environment>& environment) {
+  PELTO_ASSIGN_OR_RETURN(
+      const ComPtr<ICoreWebView2Environment10> environment10,
+      queried<ICoreWebView2Environment10>(environment, "ICoreWebView2Environment10"));
+  ComPtr<ICoreWebView2ControllerOptions> options;
+  PELTO_RETURN_IF_ERROR(checked("CreateCoreWebView2ControllerOptions",
+                                environment10->CreateCoreWebView2ControllerOptions(&options)));
+  PELTO_RETURN_IF_ERROR(returned("CreateCoreWebView2ControllerOptions", options));
   // The browser data belongs in the data folder, where it outlives the process.
-  result = controller_options->put_IsInPrivateModeEnabled(FALSE);
-  if (FAILED(result)) return webview2_error("put_IsInPrivateModeEnabled", result);
-  const auto controller_done = ControllerCompletion::make();
-  result = environment10->CreateCoreWebView2ControllerWithOptions(window, controller_options.Get(),
-                                                                  controller_done.Get());
-  if (FAILED(result)) return webview2_error("CreateCoreWebView2ControllerWithOptions", result);
-  if (Result<Done> waited =
-          wait_for(controller_done.Get(), "CreateCoreWebView2ControllerWithOptions");
-      !waited) {
-    return Failure{waited.error()};
-  }
-  const ComPtr<ICoreWebView2Controller> controller = controller_done->value();
-  if (!controller) return nothing_returned("CreateCoreWebView2ControllerWithOptions");
+  PELTO_RETURN_IF_ERROR(
+      checked("put_IsInPrivateModeEnabled", options->put_IsInPrivateModeEnabled(FALSE)));
+  constexpr char kCall[] = "CreateCoreWebView2ControllerWithOptions";
+  const auto done = ControllerCompletion::make();
+  PELTO_RETURN_IF_ERROR(checked(kCall, environment10->CreateCoreWebView2ControllerWithOptions(
+                                           window, options.Get(), done.Get())));
+  PELTO_RETURN_IF_ERROR(wait_for(window, done, kCall));
+  return returned(kCall, done->value());
+}
 
-  ComPtr<ICoreWebView2> web_view;
-  result = controller->get_CoreWebView2(&web_view);
-  if (FAILED(result)) return webview2_error("get_CoreWebView2", result);
-  if (!web_view) return nothing_returned("get_CoreWebView2");
-
-  // A customer screen: no status bar, no zoom by keys, wheel or pinch, no developer tools, no
-  // swipe through the history; the default context menu stays.
+// A customer screen: no status bar, no zoom by keys, wheel or pinch, no developer tools, no
+// swipe through the history; the default context menu stays.
+Result<Done> configure_settings(const ComPtr<ICoreWebView2>& web_view) {
   ComPtr<ICoreWebView2Settings> settings;
-  result = web_view->get_Settings(&settings);
-  if (FAILED(result)) return webview2_error("get_Settings", result);
-  if (!settings) return nothing_returned("get_Settings");
-  result = settings->put_IsStatusBarEnabled(FALSE);
-  if (FAILED(result)) return webview2_error("put_IsStatusBarEnabled", result);
-  result = settings->put_AreDefaultContextMenusEnabled(TRUE);
-  if (FAILED(result)) return webview2_error("put_AreDefaultContextMenusEnabled", result);
-  result = settings->put_IsZoomControlEnabled(FALSE);
-  if (FAILED(result)) return webview2_error("put_IsZoomControlEnabled", result);
-  result = settings->put_AreDevToolsEnabled(FALSE);
-  if (FAILED(result)) return webview2_error("put_AreDevToolsEnabled", result);
-  ComPtr<ICoreWebView2Settings5> settings5;
-  result = query(settings, settings5);
-  if (FAILED(result)) return webview2_error("ICoreWebView2Settings5", result);
-  result = settings5->put_IsPinchZoomEnabled(FALSE);
-  if (FAILED(result)) return webview2_error("put_IsPinchZoomEnabled", result);
-  ComPtr<ICoreWebView2Settings6> settings6;
-  result = query(settings, settings6);
-  if (FAILED(result)) return webview2_error("ICoreWebView2Settings6", result);
-  result = settings6->put_IsSwipeNavigationEnabled(FALSE);
-  if (FAILED(result)) return webview2_error("put_IsSwipeNavigationEnabled", result);
+  PELTO_RETURN_IF_ERROR(checked("get_Settings", web_view->get_Settings(&settings)));
+  PELTO_RETURN_IF_ERROR(returned("get_Settings", settings));
+  PELTO_RETURN_IF_ERROR(checked("put_IsStatusBarEnabled", settings->put_IsStatusBarEnabled(FALSE)));
+  PELTO_RETURN_IF_ERROR(checked("put_AreDefaultContextMenusEnabled",
+                                settings->put_AreDefaultContextMenusEnabled(TRUE)));
+  PELTO_RETURN_IF_ERROR(
+      checked("put_IsZoomControlEnabled", settings->put_IsZoomControlEnabled(FALSE)));
+  PELTO_RETURN_IF_ERROR(checked("put_AreDevToolsEnabled", settings->put_AreDevToolsEnabled(FALSE)));
+  PELTO_ASSIGN_OR_RETURN(const ComPtr<ICoreWebView2Settings5> settings5,
+                         queried<ICoreWebView2Settings5>(settings, "ICoreWebView2Settings5"));
+  PELTO_RETURN_IF_ERROR(
+      checked("put_IsPinchZoomEnabled", settings5->put_IsPinchZoomEnabled(FALSE)));
+  PELTO_ASSIGN_OR_RETURN(const ComPtr<ICoreWebView2Settings6> settings6,
+                         queried<ICoreWebView2Settings6>(settings, "ICoreWebView2Settings6"));
+  return checked("put_IsSwipeNavigationEnabled", settings6->put_IsSwipeNavigationEnabled(FALSE));
+}
 
-  // Nothing a page asks for may appear over the customer screen.
-  if (Result<Done> contained = contain_page(controller, web_view); !contained) {
-    return Failure{contained.error()};
-  }
-
+Result<Done> fit_to_client_area(HWND window, const ComPtr<ICoreWebView2Controller>& controller) {
   RECT client;
   if (!GetClientRect(window, &client)) {
     return webview2_error("GetClientRect", HRESULT_FROM_WIN32(GetLastError()));
   }
-  result = controller->put_Bounds(client);
-  if (FAILED(result)) return webview2_error("put_Bounds", result);
+  return checked("put_Bounds", controller->put_Bounds(client));
+}
 
+// The watchdog in every document, then the first navigation.
+Result<Done> start_page(HWND window, const ComPtr<ICoreWebView2>& web_view,
+                        const std::string& script, const std::string& address) {
+  constexpr char kCall[] = "AddScriptToExecuteOnDocumentCreated";
   // In place before the first navigation, so that even the first document is watched.
-  const auto script_done = ScriptCompletion::make();
-  result =
-      web_view->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), script_done.Get());
-  if (FAILED(result)) return webview2_error("AddScriptToExecuteOnDocumentCreated", result);
-  if (Result<Done> waited = wait_for(script_done.Get(), "AddScriptToExecuteOnDocumentCreated");
-      !waited) {
-    return Failure{waited.error()};
-  }
+  const auto done = ScriptCompletion::make();
+  PELTO_RETURN_IF_ERROR(checked(
+      kCall, web_view->AddScriptToExecuteOnDocumentCreated(to_wide(script).c_str(), done.Get())));
+  PELTO_RETURN_IF_ERROR(wait_for(window, done, kCall));
+  return checked("Navigate", web_view->Navigate(to_wide(address).c_str()));
+}
 
-  result = web_view->Navigate(to_wide(address).c_str());
-  if (FAILED(result)) return webview2_error("Navigate", result);
-
+// From here on the window's size and focus go to the controller; then the page is shown.
+Result<std::unique_ptr<DisplayWebView::SubclassReference>> attach_to_window(
+    HWND window, const ComPtr<ICoreWebView2Controller>& controller) {
   auto subclass = std::make_unique<DisplayWebView::SubclassReference>(
       DisplayWebView::SubclassReference{controller});
   if (!SetWindowSubclass(window, follow_display_window, kSubclassId,
                          reinterpret_cast<DWORD_PTR>(subclass.get()))) {
     subclass.reset();
   }
-
   // A creation that fails from here on ends in the fatal report, whose box the window stays
-  // under: it must not go on calling into the half-made web view meanwhile.
-  const auto give_up = [&](const char* call, HRESULT error) {
+  // under: it must not go on calling into the half-made web view meanwhile. The window may have
+  // changed size while the creation waited, before the subclass followed it: the bounds again.
+  Result<Done> shown = fit_to_client_area(window, controller);
+  if (shown) shown = checked("put_IsVisible", controller->put_IsVisible(TRUE));
+  if (shown) {
+    shown =
+        checked("MoveFocus", controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
+  }
+  if (!shown) {
     if (subclass) RemoveWindowSubclass(window, follow_display_window, kSubclassId);
-    return webview2_error(call, error);
-  };
-  result = controller->put_IsVisible(TRUE);
-  if (FAILED(result)) return give_up("put_IsVisible", result);
-  result = controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-  if (FAILED(result)) return give_up("MoveFocus", result);
+    return Failure{shown.error()};
+  }
+  return subclass;
+}
 
+}  // namespace
+
+Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::string& address,
+                                                        const std::string& script,
+                                                        const std::string& data_folder) {
+  // The window has normally entered the apartment already, which makes this a no-op.
+  enter_single_threaded_apartment();
+  PELTO_ASSIGN_OR_RETURN(const ComPtr<ICoreWebView2Environment> environment,
+                         create_environment(window, data_folder));
+  PELTO_ASSIGN_OR_RETURN(const ComPtr<ICoreWebView2Controller> controller,
+                         create_controller(window, environment));
+  ComPtr<ICoreWebView2> web_view;
+  PELTO_RETURN_IF_ERROR(checked("get_CoreWebView2", controller->get_CoreWebView2(&web_view)));
+  PELTO_RETURN_IF_ERROR(returned("get_CoreWebView2", web_view));
+  PELTO_RETURN_IF_ERROR(configure_settings(web_view));
+  // Nothing a page asks for may appear over the customer screen, in this web view or in one made
+  // again after the browser has gone.
+  PELTO_RETURN_IF_ERROR(contain_page(controller, web_view));
+  PELTO_RETURN_IF_ERROR(fit_to_client_area(window, controller));
+  PELTO_RETURN_IF_ERROR(start_page(window, web_view, script, address));
+  PELTO_ASSIGN_OR_RETURN(std::unique_ptr<DisplayWebView::SubclassReference> subclass,
+                         attach_to_window(window, controller));
   return std::make_unique<DisplayWebView>(window, environment, controller, web_view,
                                           std::move(subclass));
 }

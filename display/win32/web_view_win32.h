@@ -1,5 +1,5 @@
 // The web view on Windows: a WebView2 controller hosted directly in the display window, set up
-// once during start-up and kept until the event loop ends.
+// during start-up and kept until the event loop ends, or made again when its browser has gone.
 #pragma once
 
 #include <windows.h>
@@ -30,6 +30,9 @@ class DisplayWebView {
   DisplayWebView(const DisplayWebView&) = delete;
   DisplayWebView& operator=(const DisplayWebView&) = delete;
 
+  ICoreWebView2* web_view() const { return web_view_.Get(); }
+  ICoreWebView2Environment* environment() const { return environment_.Get(); }
+
  private:
   HWND window_;  // not owned: the window lives until the process ends
   Microsoft::WRL::ComPtr<ICoreWebView2Environment> environment_;
@@ -40,8 +43,8 @@ class DisplayWebView {
 
 // Creates the web view in `window` with its browser data in `data_folder`, registers `script`
 // for every document and navigates to `address`. Blocks until the runtime has answered,
-// dispatching the thread's messages meanwhile. A failure carries its description; the caller
-// makes the fatal report of it.
+// dispatching the thread's messages meanwhile, each wait bounded; a close request meanwhile
+// ends the process as the event loop would. A failure carries its description, naming the call.
 Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::string& address,
                                                         const std::string& script,
                                                         const std::string& data_folder);

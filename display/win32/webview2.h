@@ -385,6 +385,77 @@ struct ICoreWebView2Settings6 : public ICoreWebView2Settings5 {
   virtual HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL enabled) = 0;
 };
 
+// The engine's faults: the web view's ProcessFailed event, the script that asks whether the page
+// still runs, and the runtime's list of its processes.
+struct ICoreWebView2FrameInfoCollection;
+struct ICoreWebView2ProcessInfo;
+
+typedef enum COREWEBVIEW2_PROCESS_FAILED_KIND {
+  COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED = 3,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED = 4,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED = 5,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED = 6,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED = 7,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED = 8,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED = 9,
+} COREWEBVIEW2_PROCESS_FAILED_KIND;
+
+typedef enum COREWEBVIEW2_PROCESS_FAILED_REASON {
+  COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED = 0,
+  COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE = 1,
+  COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED = 2,
+  COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED = 3,
+  COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED = 4,
+  COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY = 5,
+  COREWEBVIEW2_PROCESS_FAILED_REASON_PROFILE_DELETED = 6,
+} COREWEBVIEW2_PROCESS_FAILED_REASON;
+
+typedef enum COREWEBVIEW2_PROCESS_KIND {
+  COREWEBVIEW2_PROCESS_KIND_BROWSER = 0,
+  COREWEBVIEW2_PROCESS_KIND_RENDERER = 1,
+  COREWEBVIEW2_PROCESS_KIND_UTILITY = 2,
+  COREWEBVIEW2_PROCESS_KIND_SANDBOX_HELPER = 3,
+  COREWEBVIEW2_PROCESS_KIND_GPU = 4,
+  COREWEBVIEW2_PROCESS_KIND_PPAPI_PLUGIN = 5,
+  COREWEBVIEW2_PROCESS_KIND_PPAPI_BROKER = 6,
+} COREWEBVIEW2_PROCESS_KIND;
+
+struct ICoreWebView2ProcessFailedEventArgs : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE
+  get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventArgs2 : public ICoreWebView2ProcessFailedEventArgs {
+  virtual HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* reason) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ExitCode(int* exitCode) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR* processDescription) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection** frames) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2ExecuteScriptCompletedHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, LPCWSTR result) = 0;
+};
+
+struct ICoreWebView2ProcessInfo : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessId(INT32* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_PROCESS_KIND* kind) = 0;
+};
+
+struct ICoreWebView2ProcessInfoCollection : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Count(UINT32* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index,
+                                                    ICoreWebView2ProcessInfo** value) = 0;
+};
+
 // Exported by WebView2Loader.dll.
 STDAPI CreateCoreWebView2EnvironmentWithOptions(
     PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
@@ -435,6 +506,21 @@ PELTO_WEBVIEW2_IID(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, 0x
 PELTO_WEBVIEW2_IID(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, 0xB99369F3,
                    0x9B11, 0x47B5, 0xBC, 0x6F, 0x8E, 0x78, 0x95, 0xFC, 0xEA, 0x17)
 
+// The engine's faults.
+PELTO_WEBVIEW2_IID(ICoreWebView2Environment8, 0xD6EB91DD, 0xC3D2, 0x45E5, 0xBD, 0x29, 0x6D, 0xC2,
+                   0xBC, 0x4D, 0xE9, 0xCF)
+PELTO_WEBVIEW2_IID(ICoreWebView2ProcessFailedEventArgs, 0x8155A9A4, 0x1474, 0x4A86, 0x8C, 0xAE,
+                   0x15, 0x1B, 0x0F, 0xA6, 0xB8, 0xCA)
+PELTO_WEBVIEW2_IID(ICoreWebView2ProcessFailedEventArgs2, 0x4DAB9422, 0x46FA, 0x4C3E, 0xA5, 0xD2,
+                   0x41, 0xD2, 0x07, 0x1D, 0x36, 0x80)
+PELTO_WEBVIEW2_IID(ICoreWebView2ProcessFailedEventHandler, 0x79E0AEA4, 0x990B, 0x42D9, 0xAA, 0x1D,
+                   0x0F, 0xCC, 0x2E, 0x5B, 0xC7, 0xF1)
+PELTO_WEBVIEW2_IID(ICoreWebView2ExecuteScriptCompletedHandler, 0x49511172, 0xCC67, 0x4BCA, 0x99,
+                   0x23, 0x13, 0x71, 0x12, 0xF4, 0xC4, 0xCC)
+PELTO_WEBVIEW2_IID(ICoreWebView2ProcessInfo, 0x84FA7612, 0x3F3D, 0x4FBF, 0x88, 0x9D, 0xFA, 0xD0,
+                   0x00, 0x49, 0x2D, 0x72)
+PELTO_WEBVIEW2_IID(ICoreWebView2ProcessInfoCollection, 0x402B99CD, 0xA0CC, 0x4FA5, 0xB7, 0xA5, 0x51,
+                   0xD8, 0x6A, 0x1D, 0x23, 0x39)
 }  // namespace pelto
 
 // ---- What a page may ask of the web view: script dialogs, permissions, new windows, downloads,

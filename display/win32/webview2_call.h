@@ -24,4 +24,27 @@ Failure webview2_error(const char* call, HRESULT result);
 // A call that succeeded and still gave no object.
 Failure nothing_returned(const char* call);
 
+// The one check of a call's HRESULT.
+inline Result<Done> checked(const char* call, HRESULT result) {
+  if (FAILED(result)) return webview2_error(call, result);
+  return Done{};
+}
+
+// An object that a call returned, or the failure that it returned none.
+template <typename Interface>
+Result<Microsoft::WRL::ComPtr<Interface>> returned(const char* call,
+                                                   Microsoft::WRL::ComPtr<Interface> object) {
+  if (!object) return nothing_returned(call);
+  return object;
+}
+
+// The later interface, or the failure named `name`.
+template <typename Interface, typename From>
+Result<Microsoft::WRL::ComPtr<Interface>> queried(const Microsoft::WRL::ComPtr<From>& from,
+                                                  const char* name) {
+  Microsoft::WRL::ComPtr<Interface> to;
+  PELTO_RETURN_IF_ERROR(checked(name, query(from, to)));
+  return to;
+}
+
 }  // namespace pelto

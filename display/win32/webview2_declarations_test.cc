@@ -106,6 +106,23 @@ TEST(WebView2Declarations, InterfaceIds) {
       {"ICoreWebView2BasicAuthenticationRequestedEventHandler",
        interface_id<ICoreWebView2BasicAuthenticationRequestedEventHandler>(),
        "58B4D6C2-18D4-497E-B39B-9A96533FA278"},
+      // The engine's faults.
+      {"ICoreWebView2Environment8", interface_id<ICoreWebView2Environment8>(),
+       "D6EB91DD-C3D2-45E5-BD29-6DC2BC4DE9CF"},
+      {"ICoreWebView2ProcessFailedEventArgs", interface_id<ICoreWebView2ProcessFailedEventArgs>(),
+       "8155A9A4-1474-4A86-8CAE-151B0FA6B8CA"},
+      {"ICoreWebView2ProcessFailedEventArgs2", interface_id<ICoreWebView2ProcessFailedEventArgs2>(),
+       "4DAB9422-46FA-4C3E-A5D2-41D2071D3680"},
+      {"ICoreWebView2ProcessFailedEventHandler",
+       interface_id<ICoreWebView2ProcessFailedEventHandler>(),
+       "79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1"},
+      {"ICoreWebView2ExecuteScriptCompletedHandler",
+       interface_id<ICoreWebView2ExecuteScriptCompletedHandler>(),
+       "49511172-CC67-4BCA-9923-137112F4C4CC"},
+      {"ICoreWebView2ProcessInfo", interface_id<ICoreWebView2ProcessInfo>(),
+       "84FA7612-3F3D-4FBF-889D-FAD000492D72"},
+      {"ICoreWebView2ProcessInfoCollection", interface_id<ICoreWebView2ProcessInfoCollection>(),
+       "402B99CD-A0CC-4FA5-B7A5-51D86A1D2339"},
   };
   for (const Case& c : cases) EXPECT_EQ(text_of(c.id), c.expected) << c.name;
 }
@@ -265,6 +282,22 @@ TEST(WebView2Declarations, VtableSlotsOfTheMethodsTheDisplayUses) {
       SLOT(ICoreWebView2BasicAuthenticationRequestedEventArgs, put_Cancel, 7),
       SLOT(ICoreWebView2BasicAuthenticationRequestedEventArgs, GetDeferral, 8),
       SLOT(ICoreWebView2BasicAuthenticationRequestedEventHandler, Invoke, 3),
+      // The engine's faults.
+      SLOT(ICoreWebView2, add_ProcessFailed, 25),
+      SLOT(ICoreWebView2, remove_ProcessFailed, 26),
+      SLOT(ICoreWebView2, ExecuteScript, 29),
+      SLOT(ICoreWebView2Environment10, GetProcessInfos, 18),
+      SLOT(ICoreWebView2ProcessFailedEventArgs2, get_ProcessFailedKind, 3),
+      SLOT(ICoreWebView2ProcessFailedEventArgs2, get_Reason, 4),
+      SLOT(ICoreWebView2ProcessFailedEventArgs2, get_ExitCode, 5),
+      SLOT(ICoreWebView2ProcessFailedEventArgs2, get_ProcessDescription, 6),
+      SLOT(ICoreWebView2ProcessFailedEventArgs2, get_FrameInfosForFailedProcess, 7),
+      SLOT(ICoreWebView2ProcessFailedEventHandler, Invoke, 3),
+      SLOT(ICoreWebView2ExecuteScriptCompletedHandler, Invoke, 3),
+      SLOT(ICoreWebView2ProcessInfo, get_ProcessId, 3),
+      SLOT(ICoreWebView2ProcessInfo, get_Kind, 4),
+      SLOT(ICoreWebView2ProcessInfoCollection, get_Count, 3),
+      SLOT(ICoreWebView2ProcessInfoCollection, GetValueAtIndex, 4),
   };
 #undef SLOT
   for (const Case& c : cases) EXPECT_EQ(c.slot, c.expected) << c.name;

@@ -19,9 +19,7 @@ std::optional<MonitorInfo> Win32WindowSystem::describe_monitor(std::size_t posit
 }
 
 Result<Done> Win32WindowSystem::create_display_window(const WindowSettings& settings) {
-  Result<HWND> created = new_display_window(settings);
-  if (!created) return Failure{created.error()};
-  window_ = created.value();
+  PELTO_ASSIGN_OR_RETURN(window_, new_display_window(settings));
   return Done{};
 }
 
@@ -29,16 +27,13 @@ void Win32WindowSystem::hide_cursor() {
   hide_pointer_over_client_area(window_);
 }
 
-Result<Done> Win32WindowSystem::create_web_view(const WebViewSpec& spec, EngineFaults&) {
-  Result<std::unique_ptr<DisplayWebView>> created =
-      pelto::create_web_view(window_, spec.start_address, spec.watchdog_script, spec.data_folder);
-  if (!created) return Failure{created.error()};
-  web_view_ = std::move(created.value());
-  return Done{};
+Result<Done> Win32WindowSystem::create_web_view(const WebViewSpec& spec, EngineFaults& faults) {
+  recovery_ = std::make_unique<EngineRecovery>(window_, spec, faults);
+  return recovery_->start();
 }
 
 void Win32WindowSystem::run_event_loop() {
-  run_message_loop(window_, std::move(web_view_));
+  run_message_loop(window_, std::move(recovery_));
 }
 
 }  // namespace pelto

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "display/win32/web_view_win32.h"
+#include "display/win32/engine_recovery_win32.h"
 #include "display/window_system.h"
 
 namespace pelto {
@@ -25,7 +25,7 @@ class Win32WindowSystem final : public WindowSystem {
  private:
   std::vector<HMONITOR> monitors_;
   HWND window_ = nullptr;
-  std::unique_ptr<DisplayWebView> web_view_;
+  std::unique_ptr<EngineRecovery> recovery_;
 };
 
 }  // namespace pelto

@@ -3,7 +3,6 @@ WebView2Loader.dll: one records every call the display makes into a make-believe
 (test-tools/webview2-recorder), one answers as a machine without the runtime does
 (test-tools/webview2-no-runtime). The recorder can also be told to go wrong at any step."""
 
-import contextlib
 import json
 import os
 import re
@@ -11,13 +10,12 @@ from pathlib import Path
 
 import pytest
 
-from display_testing import end_by_force
 from pelto_testing import PATIENCE, PLATFORM, TOOLS, wait_for
+from webview2_recording import (HINT, Recording, close_and_wait, dismiss_the_box_and_wait, name,
+                                running, wininfo, write_config)
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="WebView2 is the Windows web view")
 
-HINT = ("\n\nPå Windows krävs Microsoft Edge WebView2 Runtime - den följer med Edge på Windows 10 "
-        "och senare.")
 ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection"
              " --autoplay-policy=no-user-gesture-required")
 
@@ -61,48 +59,12 @@ CREATION = [
     "AddScriptToExecuteOnDocumentCreated",
     "completed AddScriptToExecuteOnDocumentCreated",
     "Navigate",
+    # The window may have changed size while the creation waited.
+    "put_Bounds",
     "put_IsVisible",
     "MoveFocus",
+    "add_ProcessFailed",
 ]
-
-
-def name(entry):
-    call = entry["call"]
-    if call == "QueryInterface":
-        return "QueryInterface " + entry["interface"]
-    if call == "completed":
-        return "completed " + entry["what"]
-    return call
-
-
-class Recording:
-    """The record file of one run of the display."""
-
-    def __init__(self, path):
-        self.path = path
-
-    def entries(self):
-        if not self.path.exists():
-            return []
-        return [json.loads(line) for line in self.path.read_text().splitlines() if line]
-
-    def names(self):
-        return [name(entry) for entry in self.entries()]
-
-    def first(self, call):
-        return next(entry for entry in self.entries() if entry["call"] == call)
-
-    def count(self, call):
-        return sum(1 for entry in self.entries() if entry["call"] == call)
-
-    def wait_for_call(self, call, after=0, what=None):
-        """Waits until `call` has been recorded more than `after` times; returns the last one.
-        A failed wait names the calls that were recorded, so that it shows where the run stood."""
-        try:
-            wait_for(lambda: self.count(call) > after, what=what or call)
-        except AssertionError as timed_out:
-            raise AssertionError(f"{timed_out}; recorded: {self.names()[-12:]}") from None
-        return [entry for entry in self.entries() if entry["call"] == call][-1]
 
 
 # The system folder alone, on top of which a test puts the loader it wants.
@@ -114,37 +76,6 @@ def session(display, x_wine_prefix):
     """Runs of the display on the X server, recording into a file of the test's own."""
     record = display.root / "webview2.jsonl"
     return display, Recording(record), {"PELTO_WEBVIEW2_RECORD": display.path(record)}
-
-
-@contextlib.contextmanager
-def running(process):
-    """The process, ended by force if the test leaves it running."""
-    try:
-        yield process
-    finally:
-        if process.poll() is None:
-            end_by_force(process)
-
-
-def wininfo(kit, *args):
-    return kit.run("pelto-wininfo", [str(arg) for arg in args], timeout=PATIENCE)
-
-
-def close_and_wait(kit, process):
-    assert wininfo(kit, "post-close").returncode == 0
-    return process.communicate(timeout=PATIENCE)
-
-
-def dismiss_the_box_and_wait(kit, process):
-    wait_for(lambda: wininfo(kit, "press-ok", "PELTO").returncode == 0 or process.poll() is not None,
-             what="the fatal report's box")
-    return process.communicate(timeout=PATIENCE)
-
-
-def write_config(display, name, **values):
-    path = display.root / f"{name}.json"
-    path.write_text(json.dumps(values))
-    return path
 
 
 @pytest.mark.parametrize("config_name, unix_locale, language",
@@ -161,7 +92,7 @@ def test_creation_calls_every_step_in_order_with_the_values_of_the_display(
                                                       retrySeconds=7, fullscreen=False,
                                                       width=800, height=600))]
     with running(display.start(*args, env=env)) as process:
-        record.wait_for_call("MoveFocus", what="the end of the creation")
+        record.wait_for_call("add_ProcessFailed", what="the end of the creation")
         entries = record.entries()
         assert [name(entry) for entry in entries[:len(CREATION)]] == CREATION
         assert not any(entry["call"] == "unexpected" for entry in entries), entries
@@ -442,3 +373,22 @@ def test_a_data_folder_that_cannot_be_made_is_the_fatal_report(session, kit, obs
     logged = obstacle in ("webview", "configuration name")
     assert display.log_text(log) == (text if logged else None)
     assert record.names()[-2:] == ["CreateCoreWebView2EnvironmentWithOptions", "unloaded"]
+
+
+def test_a_resize_while_creation_waits_reaches_the_web_view_before_it_is_shown(session, kit):
+    # The window changes size while the display waits for the script's registration, when the
+    # web view does not follow the window yet: its bounds are set again before it is shown.
+    display, record, env = session
+    config = write_config(display, "fönster", fullscreen=False, width=800, height=600)
+    env = {**env, "PELTO_WEBVIEW2_FAULT": "resize:AddScriptToExecuteOnDocumentCreated"}
+    with running(display.start("--config", display.path(config), env=env)) as process:
+        record.wait_for_call("MoveFocus", what="the end of the creation")
+        names = record.names()
+        resized = record.first("parent resized")["client"]
+        bounds = [entry for entry in record.entries() if entry["call"] == "put_Bounds"]
+        assert bounds[0]["bounds"] != resized, "the first bounds come before the resize"
+        last = bounds[-1]
+        assert last["bounds"] == last["client"] == resized, bounds
+        assert names.index("put_IsVisible") > names.index("parent resized")
+        close_and_wait(kit, process)
+    assert process.returncode == 0

@@ -22,6 +22,29 @@
 //                     any module in the process could do
 //   destroy-later:METHOD
 //                     the same from the thread's message dispatching after METHOD
+//   hold:CALL         the completion of CALL never comes, as from a runtime that accepted the call
+//                     and hangs
+//   resize:METHOD     during METHOD, the controller's parent window is made 100 pixels smaller
+//                     each way, as a user or the system may resize it while creation waits
+//
+// PELTO_WEBVIEW2_COMMANDS names a file that the stand-in reads every 100 ms from the thread's
+// message dispatching, carrying out each new line once, in order, so that a test chooses the
+// moment of each engine fault:
+//   process-failed KIND [EXIT_CODE]
+//                     raise the web view's ProcessFailed of KIND (browser, render, unresponsive,
+//                     frame-render, utility, sandbox-helper, gpu, ppapi-plugin, ppapi-broker,
+//                     unknown)
+//   hang              the page stops running script: ExecuteScript completes no more until the
+//                     renderer ends
+//   slow MS           the page is busy: ExecuteScript completes MS milliseconds after the call
+//   fault KIND:NAME   from now on the fault of PELTO_WEBVIEW2_FAULT is this one ("fault none": no
+//                     fault)
+// The environment's process list (GetProcessInfos) holds a renderer and a GPU process, real
+// processes of the stand-in's own (rundll32 of this library), which end with the display at the
+// latest. A renderer that ends is told of as the runtime does: "process ended", then its
+// ProcessFailed (render process exited); the next list has a new one.
+//
+// Every line carries "ms", the milliseconds since the stand-in was loaded.
 //
 // PELTO_WEBVIEW2_RAISE="EVENT:VALUE,..." has the web view raise the page's requests, in that
 // order, from the message dispatching after Navigate: ScriptDialogOpening:KIND,
@@ -35,14 +58,18 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -86,6 +113,12 @@ const std::pair<const char*, const wchar_t*> kInterfaceIds[] = {
      L"{6C4819F3-C9B7-4260-8127-C9F5BDE7F68C}"},
     {"ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler",
      L"{B99369F3-9B11-47B5-BC6F-8E7895FCEA17}"},
+    {"ICoreWebView2ProcessFailedEventArgs", L"{8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}"},
+    {"ICoreWebView2ProcessFailedEventArgs2", L"{4DAB9422-46FA-4C3E-A5D2-41D2071D3680}"},
+    {"ICoreWebView2ProcessFailedEventHandler", L"{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}"},
+    {"ICoreWebView2ExecuteScriptCompletedHandler", L"{49511172-CC67-4BCA-9923-137112F4C4CC}"},
+    {"ICoreWebView2ProcessInfo", L"{84FA7612-3F3D-4FBF-889D-FAD000492D72}"},
+    {"ICoreWebView2ProcessInfoCollection", L"{402B99CD-A0CC-4FA5-B7A5-51D86A1D2339}"},
     // the page's requests
     {"ICoreWebView2_2", L"{9E8F0CF8-E670-4B5E-B2BC-73E061E3184C}"},
     {"ICoreWebView2_3", L"{A0D6DF20-3B92-416D-AA0C-437A9C727857}"},
@@ -143,8 +176,10 @@ std::wstring environment(const wchar_t* name) {
 }
 
 DWORD ui_thread = 0;
+const ULONGLONG loaded_at = GetTickCount64();
 
 void record(json entry) {
+  entry["ms"] = GetTickCount64() - loaded_at;
   static const std::wstring path = environment(L"PELTO_WEBVIEW2_RECORD");
   if (path.empty()) return;
   if (ui_thread != 0 && GetCurrentThreadId() != ui_thread) entry["other_thread"] = true;
@@ -158,9 +193,14 @@ void record(json entry) {
   CloseHandle(file);
 }
 
+// The fault asked for: PELTO_WEBVIEW2_FAULT, then whatever a "fault" command sets.
+std::string& wanted_fault() {
+  static std::string wanted = utf8(environment(L"PELTO_WEBVIEW2_FAULT").c_str());
+  return wanted;
+}
+
 bool fault(const char* kind, const std::string& name) {
-  static const std::string wanted = utf8(environment(L"PELTO_WEBVIEW2_FAULT").c_str());
-  return wanted == std::string(kind) + ":" + name;
+  return wanted_fault() == std::string(kind) + ":" + name;
 }
 
 // ---- calling the display's own objects through their slots ----
@@ -219,8 +259,15 @@ json bool_property(void* object, std::size_t slot) {
 HINSTANCE module = nullptr;
 HWND mailbox = nullptr;
 constexpr UINT kDeliver = WM_APP + 1;
+constexpr UINT_PTR kCommandTimer = 1;
+
+void read_commands();
 
 LRESULT CALLBACK mailbox_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_TIMER && wparam == kCommandTimer) {
+    read_commands();
+    return 0;
+  }
   if (message == kDeliver) {
     auto* work = reinterpret_cast<std::function<void()>*>(lparam);
     (*work)();
@@ -239,6 +286,9 @@ void later(std::function<void()> work) {
     RegisterClassW(&type);
     mailbox = CreateWindowExW(0, L"PeltoWebView2StandIn", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               module, nullptr);
+    if (!environment(L"PELTO_WEBVIEW2_COMMANDS").empty()) {
+      SetTimer(mailbox, kCommandTimer, 100, nullptr);
+    }
   }
   PostMessageW(mailbox, kDeliver, 0, reinterpret_cast<LPARAM>(new std::function<void()>(work)));
 }
@@ -257,6 +307,13 @@ struct Object {
   BOOL private_mode = FALSE;
   // controller
   HWND parent = nullptr;
+  // web view: the ProcessFailed handlers by token
+  std::vector<std::pair<std::int64_t, void*>> failed_handlers;
+  // process info, and the ProcessFailed arguments
+  int process_id = 0;
+  int kind_value = 0;
+  int exit_code = 0;
+  int reason = 0;
 };
 
 std::map<std::string, long> alive;
@@ -295,6 +352,8 @@ ULONG STDMETHODCALLTYPE add_ref(Object* self) {
 
 // The one controller while it lives, for the destroy faults.
 Object* controller_object = nullptr;
+// The newest web view while it lives, whose ProcessFailed the commands raise.
+Object* web_view_object = nullptr;
 
 void forget_event_handlers(const Object* web_view);
 
@@ -302,6 +361,8 @@ ULONG STDMETHODCALLTYPE release(Object* self) {
   const LONG left = --self->references;
   if (left == 0) {
     if (self == controller_object) controller_object = nullptr;
+    if (self == web_view_object) web_view_object = nullptr;
+    for (const auto& [token, handler] : self->failed_handlers) call_slot<ULONG>(handler, 2);
     forget_event_handlers(self);
     --alive[self->kind];
     for (Object* owned : self->owned) release(owned);
@@ -349,10 +410,24 @@ void destroy_parent() {
            controller_object != nullptr ? controller_object->references : 0}});
 }
 
+// Makes the controller's parent window 100 pixels smaller each way.
+void shrink_parent() {
+  if (controller_object == nullptr) return;
+  RECT outer = {};
+  GetWindowRect(controller_object->parent, &outer);
+  SetWindowPos(controller_object->parent, nullptr, 0, 0, outer.right - outer.left - 100,
+               outer.bottom - outer.top - 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client = {};
+  GetClientRect(controller_object->parent, &client);
+  record({{"call", "parent resized"},
+          {"client", {client.left, client.top, client.right, client.bottom}}});
+}
+
 // Records the call; true when the fault asks it to fail.
 bool called(const char* method, json arguments = json::object()) {
   arguments["call"] = method;
   record(std::move(arguments));
+  if (fault("resize", method)) shrink_parent();
   if (fault("destroy", method)) destroy_parent();
   if (fault("destroy-later", method)) later(destroy_parent);
   return fault("fail", method);
@@ -363,6 +438,11 @@ void complete(void* handler, const char* call, Object* object, const wchar_t* te
   if (fault("quit", call)) {
     record({{"call", "quit posted"}, {"during", call}});
     PostQuitMessage(0);
+    if (object != nullptr) release(object);
+    return;
+  }
+  if (fault("hold", call)) {
+    record({{"call", "held"}, {"what", call}});
     if (object != nullptr) release(object);
     return;
   }
@@ -393,7 +473,8 @@ json window_facts(HWND window) {
   GetWindowTextW(window, title, 256);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  return {{"is_window", IsWindow(window) != FALSE},
+  return {{"handle", reinterpret_cast<std::uintptr_t>(window)},
+          {"is_window", IsWindow(window) != FALSE},
           {"title", utf8(title)},
           {"top_level", GetAncestor(window, GA_ROOT) == window},
           {"own_process", process == GetCurrentProcessId()},
@@ -733,10 +814,324 @@ HRESULT STDMETHODCALLTYPE add_script(Object*, const wchar_t* script, void* handl
   return S_OK;
 }
 
+// ---- the engine's faults ----
+
+std::int64_t last_token = 0;
+
+HRESULT STDMETHODCALLTYPE add_process_failed(Object* self, void* handler, std::int64_t* token) {
+  if (called("add_ProcessFailed")) return E_FAIL;
+  call_slot<ULONG>(handler, 1);
+  *token = ++last_token;
+  self->failed_handlers.emplace_back(*token, handler);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE remove_process_failed(Object* self, std::int64_t token) {
+  bool found = false;
+  for (auto it = self->failed_handlers.begin(); it != self->failed_handlers.end(); ++it) {
+    if (it->first != token) continue;
+    call_slot<ULONG>(it->second, 2);
+    self->failed_handlers.erase(it);
+    found = true;
+    break;
+  }
+  return called("remove_ProcessFailed", {{"found", found}}) ? E_FAIL : S_OK;
+}
+
+// Set by the "hang" command until the renderer ends: the questions that got no answer.
+bool page_hung = false;
+std::vector<void*> unanswered;
+
+// Set by the "slow" command: how long the page takes to answer a question.
+DWORD answer_delay_ms = 0;
+
+// `work` from the thread's message dispatching, `ms` milliseconds from now.
+void later_by(DWORD ms, std::function<void()> work) {
+  using Delayed = std::pair<DWORD, std::function<void()>>;
+  const auto wait = [](void* parameter) -> DWORD {
+    auto* delayed = static_cast<Delayed*>(parameter);
+    Sleep(delayed->first);
+    later(std::move(delayed->second));
+    delete delayed;
+    return 0;
+  };
+  if (HANDLE thread =
+          CreateThread(nullptr, 0, wait, new Delayed(ms, std::move(work)), 0, nullptr)) {
+    CloseHandle(thread);
+  }
+}
+
+HRESULT STDMETHODCALLTYPE execute_script(Object*, const wchar_t* script, void* handler) {
+  if (called("ExecuteScript", {{"script", utf8(script)}, {"hung", page_hung}})) return E_FAIL;
+  if (page_hung) {
+    call_slot<ULONG>(handler, 1);
+    unanswered.push_back(handler);
+    return S_OK;
+  }
+  if (answer_delay_ms > 0) {
+    call_slot<ULONG>(handler, 1);
+    later_by(answer_delay_ms, [handler] {
+      record({{"call", "completed"}, {"what", "ExecuteScript"}, {"error", S_OK}});
+      call_slot<HRESULT>(handler, 3, S_OK, L"1");
+      call_slot<ULONG>(handler, 2);
+    });
+    return S_OK;
+  }
+  complete(handler, "ExecuteScript", nullptr, L"1");
+  return S_OK;
+}
+
+// The ProcessFailed arguments.
+HRESULT STDMETHODCALLTYPE get_failed_kind(Object* self, int* value) {
+  *value = self->kind_value;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE get_reason(Object* self, int* value) {
+  *value = self->reason;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE get_exit_code(Object* self, int* value) {
+  *value = self->exit_code;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE get_process_description(Object* self, wchar_t** value) {
+  const wchar_t* text = self->kind_value == 4 ? L"Network Service" : L"";
+  *value = static_cast<wchar_t*>(CoTaskMemAlloc((wcslen(text) + 1) * sizeof(wchar_t)));
+  wcscpy(*value, text);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE get_frame_infos(Object*, void** frames) {
+  *frames = nullptr;
+  return E_NOTIMPL;
+}
+
+const std::array<void*, 8> kProcessFailedArgs = vtable<8>({
+    {3, slot(&get_failed_kind)},
+    {4, slot(&get_reason)},
+    {5, slot(&get_exit_code)},
+    {6, slot(&get_process_description)},
+    {7, slot(&get_frame_infos)},
+});
+
+const char* const kFailedKinds[] = {
+    "browser",        "render", "unresponsive", "frame-render", "utility",
+    "sandbox-helper", "gpu",    "ppapi-plugin", "ppapi-broker", "unknown"};
+
+void raise_process_failed(int kind, int exit_code) {
+  if (web_view_object == nullptr) {
+    record({{"call", "no web view for process failed"}, {"kind", kFailedKinds[kind]}});
+    return;
+  }
+  Object* args = make(
+      kProcessFailedArgs, "process failed args",
+      {"IUnknown", "ICoreWebView2ProcessFailedEventArgs", "ICoreWebView2ProcessFailedEventArgs2"});
+  args->kind_value = kind;
+  args->exit_code = exit_code;
+  args->reason = kind == 2 ? 1 /* unresponsive */ : 2 /* terminated */;
+  Object* sender = web_view_object;
+  add_ref(sender);
+  const auto handlers = sender->failed_handlers;
+  record({{"call", "process failed raised"},
+          {"kind", kFailedKinds[kind]},
+          {"exit_code", exit_code},
+          {"handlers", handlers.size()}});
+  for (const auto& [token, handler] : handlers) {
+    call_slot<ULONG>(handler, 1);
+    call_slot<HRESULT>(handler, 3, static_cast<void*>(sender), static_cast<void*>(args));
+    call_slot<ULONG>(handler, 2);
+  }
+  release(args);
+  release(sender);
+}
+
+// The runtime's helper processes: real processes, in a job that ends them with the display.
+struct Helper {
+  const char* kind;
+  int kind_value;  // COREWEBVIEW2_PROCESS_KIND
+  DWORD id;
+};
+std::vector<Helper> helpers;
+
+HANDLE helper_job() {
+  static HANDLE job = [] {
+    HANDLE made = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    return made;
+  }();
+  return job;
+}
+
+void renderer_ended(DWORD id, DWORD exit_code) {
+  for (auto it = helpers.begin(); it != helpers.end(); ++it) {
+    if (it->id == id) {
+      helpers.erase(it);
+      break;
+    }
+  }
+  // A new renderer runs the page: the questions of the old one are gone with it.
+  page_hung = false;
+  for (void* handler : unanswered) call_slot<ULONG>(handler, 2);
+  unanswered.clear();
+  raise_process_failed(1, static_cast<int>(exit_code));
+}
+
+struct Watched {
+  Helper helper;
+  HANDLE process;
+};
+
+DWORD WINAPI watch_helper(void* parameter) {
+  const auto* watched = static_cast<Watched*>(parameter);
+  WaitForSingleObject(watched->process, INFINITE);
+  DWORD exit_code = 0;
+  GetExitCodeProcess(watched->process, &exit_code);
+  record({{"call", "process ended"},
+          {"kind", watched->helper.kind},
+          {"pid", watched->helper.id},
+          {"exit_code", exit_code}});
+  if (watched->helper.kind_value == 1) {
+    const DWORD id = watched->helper.id;
+    later([=] { renderer_ended(id, exit_code); });
+  }
+  CloseHandle(watched->process);
+  delete watched;
+  return 0;
+}
+
+void start_helper(const char* kind, int kind_value) {
+  wchar_t library[MAX_PATH] = {};
+  GetModuleFileNameW(module, library, MAX_PATH);
+  std::wstring command = L"rundll32.exe \"" + std::wstring(library) + L"\",StandInProcess";
+  STARTUPINFOW startup = {sizeof startup};
+  PROCESS_INFORMATION started = {};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                      nullptr, &startup, &started)) {
+    record({{"call", "helper not started"}, {"kind", kind}, {"error", GetLastError()}});
+    return;
+  }
+  AssignProcessToJobObject(helper_job(), started.hProcess);
+  ResumeThread(started.hThread);
+  CloseHandle(started.hThread);
+  const Helper helper{kind, kind_value, started.dwProcessId};
+  helpers.push_back(helper);
+  if (HANDLE thread = CreateThread(nullptr, 0, watch_helper, new Watched{helper, started.hProcess},
+                                   0, nullptr)) {
+    CloseHandle(thread);
+  }
+}
+
+HRESULT STDMETHODCALLTYPE get_process_id(Object* self, int* value) {
+  *value = self->process_id;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE get_process_kind(Object* self, int* value) {
+  *value = self->kind_value;
+  return S_OK;
+}
+
+const std::array<void*, 5> kProcessInfo = vtable<5>({
+    {3, slot(&get_process_id)},
+    {4, slot(&get_process_kind)},
+});
+
+HRESULT STDMETHODCALLTYPE get_count(Object* self, UINT32* value) {
+  *value = static_cast<UINT32>(self->owned.size());
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE get_value_at_index(Object* self, UINT32 index, void** value) {
+  if (index >= self->owned.size()) return E_INVALIDARG;
+  add_ref(self->owned[index]);
+  *value = self->owned[index];
+  return S_OK;
+}
+
+const std::array<void*, 5> kProcessInfoCollection = vtable<5>({
+    {3, slot(&get_count)},
+    {4, slot(&get_value_at_index)},
+});
+
+HRESULT STDMETHODCALLTYPE get_process_infos(Object*, void** value) {
+  if (std::none_of(helpers.begin(), helpers.end(),
+                   [](const Helper& helper) { return helper.kind_value == 1; })) {
+    start_helper("renderer", 1);
+  }
+  if (std::none_of(helpers.begin(), helpers.end(),
+                   [](const Helper& helper) { return helper.kind_value == 4; })) {
+    start_helper("gpu", 4);
+  }
+  json listed = json::array();
+  for (const Helper& helper : helpers)
+    listed.push_back({{"kind", helper.kind}, {"pid", helper.id}});
+  if (called("GetProcessInfos", {{"processes", listed}})) return E_FAIL;
+  Object* collection = make(kProcessInfoCollection, "process list",
+                            {"IUnknown", "ICoreWebView2ProcessInfoCollection"});
+  for (const Helper& helper : helpers) {
+    Object* info = make(kProcessInfo, "process info", {"IUnknown", "ICoreWebView2ProcessInfo"});
+    info->process_id = static_cast<int>(helper.id);
+    info->kind_value = helper.kind_value;
+    collection->owned.push_back(info);
+  }
+  *value = collection;
+  return S_OK;
+}
+
+// ---- the test's commands ----
+
+void carry_out(const std::string& line) {
+  record({{"call", "command"}, {"text", line}});
+  const std::size_t space = line.find(' ');
+  const std::string word = line.substr(0, space);
+  const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+  if (word == "hang") {
+    page_hung = true;
+  } else if (word == "slow") {
+    answer_delay_ms = static_cast<DWORD>(std::atoi(rest.c_str()));
+  } else if (word == "fault") {
+    wanted_fault() = rest == "none" ? std::string() : rest;
+  } else if (word == "process-failed") {
+    const std::size_t gap = rest.find(' ');
+    const std::string kind = rest.substr(0, gap);
+    const int exit_code = gap == std::string::npos ? 0 : std::atoi(rest.c_str() + gap + 1);
+    for (int value = 0; value < 10; ++value) {
+      if (kind == kFailedKinds[value]) raise_process_failed(value, exit_code);
+    }
+  }
+}
+
+void read_commands() {
+  static const std::wstring path = environment(L"PELTO_WEBVIEW2_COMMANDS");
+  static std::size_t done = 0;  // the characters carried out
+  static bool reading = false;  // a command's handlers may dispatch messages themselves
+  if (reading) return;
+  reading = true;
+  std::ifstream file(std::filesystem::path(path), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // A line counts once it is whole.
+  for (std::size_t end = text.find('\n', done); end != std::string::npos;
+       end = text.find('\n', done)) {
+    std::string line = text.substr(done, end - done);
+    done = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) carry_out(line);
+  }
+  reading = false;
+}
+
 const std::array<void*, 99> kWebView = vtable<99>({
     {3, slot(&get_settings)},
     {5, slot(&navigate)},
+    {25, slot(&add_process_failed)},
+    {26, slot(&remove_process_failed)},
     {27, slot(&add_script)},
+    {29, slot(&execute_script)},
     // the page's requests
     {21, slot(&add_event_handler<kScriptDialogOpening, kScriptDialogHandler>)},
     {23, slot(&add_event_handler<kPermissionRequested, kPermissionHandler>)},
@@ -783,6 +1178,7 @@ HRESULT STDMETHODCALLTYPE get_core_web_view(Object* self, void** web_view) {
              {"IUnknown", "ICoreWebView2", "ICoreWebView2_2", "ICoreWebView2_3", "ICoreWebView2_4",
               "ICoreWebView2_5", "ICoreWebView2_6", "ICoreWebView2_7", "ICoreWebView2_8",
               "ICoreWebView2_9", "ICoreWebView2_10"}));
+    web_view_object = self->owned.front();
   }
   add_ref(self->owned.front());
   *web_view = self->owned.front();
@@ -886,6 +1282,7 @@ HRESULT STDMETHODCALLTYPE create_controller_with_options(Object*, HWND parent, O
 }
 
 const std::array<void*, 23> kEnvironment = vtable<23>({
+    {18, slot(&get_process_infos)},
     {20, slot(&create_controller_options)},
     {21, slot(&create_controller_with_options)},
 });
@@ -963,9 +1360,16 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
   return S_OK;
 }
 
+// The body of the stand-in's helper processes (rundll32 WebView2Loader.dll,StandInProcess): they
+// only live until something ends them.
+extern "C" __declspec(dllexport) void CALLBACK StandInProcess(HWND, HINSTANCE, LPSTR, int) {
+  Sleep(INFINITE);
+}
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) module = instance;
-  if (reason == DLL_PROCESS_DETACH) {
+  // Only the display's process, not a helper's, tells what it still holds.
+  if (reason == DLL_PROCESS_DETACH && ui_thread != 0) {
     // What the display still holds when the process goes: it should hold nothing.
     json held = json::object();
     for (const auto& [kind, count] : alive) held[kind] = count;

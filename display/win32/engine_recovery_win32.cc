@@ -1,0 +1,280 @@
+#include "display/win32/engine_recovery_win32.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <string>
+#include <utility>
+
+#include "common/win32/text_win32.h"
+#include "display/win32/com_object.h"
+#include "display/win32/completion_handler.h"
+#include "display/win32/renderer_ending_win32.h"
+
+namespace pelto {
+
+using Microsoft::WRL::ComPtr;
+
+// Passes the web view's ProcessFailed on to the recovery while it listens; the runtime may hold
+// the listener for a while after the web view is released, so the recovery lets go of it first.
+class ProcessFailedListener final : public ComObject<ICoreWebView2ProcessFailedEventHandler> {
+ public:
+  static ComPtr<ProcessFailedListener> make(EngineRecovery& recovery) {
+    return adopt(new ProcessFailedListener(recovery));
+  }
+  void stop() { recovery_ = nullptr; }
+
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*,
+                                   ICoreWebView2ProcessFailedEventArgs* args) override {
+    if (recovery_ != nullptr && args != nullptr) recovery_->process_failed(args);
+    return S_OK;
+  }
+
+ private:
+  explicit ProcessFailedListener(EngineRecovery& recovery) : recovery_(&recovery) {}
+  EngineRecovery* recovery_;
+};
+
+namespace {
+
+// The display window's own subclass for the recovery's timers; the web view's is 1.
+constexpr UINT_PTR kSubclassId = 2;
+constexpr UINT_PTR kProbeTimer = 0x5045;
+constexpr UINT_PTR kRecoveryTimer = 0x5046;
+// PageProbe wants a tick at least once a second.
+constexpr UINT kProbeTick = 1000;
+// The trivial question: a renderer that runs script answers it at once.
+constexpr wchar_t kQuestion[] = L"1";
+
+std::chrono::steady_clock::time_point now() {
+  return std::chrono::steady_clock::now();
+}
+
+EngineFault fault_of(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      // The web view has gone to its closed state: only a new one shows a page again.
+      return EngineFault::browser_ended;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      // The runtime has put its own error page in, without the watchdog.
+      return EngineFault::renderer_ended;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      return EngineFault::page_unresponsive;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
+      return EngineFault::frame_renderer_ended;
+    default:
+      // GPU, utility, sandbox helper, plug-in and unknown processes: the runtime documents that
+      // it starts the GPU process and the utility processes again by itself, and the page lives
+      // on; nothing for the display to do but tell of it.
+      return EngineFault::helper_ended;
+  }
+}
+
+const char* process_name(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED:
+      return "utility";
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED:
+      return "sandbox helper";
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED:
+      return "GPU";
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED:
+      return "PPAPI plugin";
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED:
+      return "PPAPI broker";
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED:
+      return "okänd process";
+    default:
+      return nullptr;  // the line itself names the renderer or the browser
+  }
+}
+
+const char* reason_name(COREWEBVIEW2_PROCESS_FAILED_REASON reason) {
+  switch (reason) {
+    case COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE:
+      return "unresponsive";
+    case COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED:
+      return "terminated";
+    case COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED:
+      return "crashed";
+    case COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED:
+      return "launch failed";
+    case COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY:
+      return "out of memory";
+    case COREWEBVIEW2_PROCESS_FAILED_REASON_PROFILE_DELETED:
+      return "profile deleted";
+    default:
+      return nullptr;
+  }
+}
+
+// The runtime's own account, for the line: which helper, its description, exit code and reason,
+// as far as this runtime tells them (the second interface came later).
+std::string detail_of(ICoreWebView2ProcessFailedEventArgs* args,
+                      COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  std::string detail;
+  const auto add = [&detail](const std::string& part) {
+    if (part.empty()) return;
+    detail += (detail.empty() ? "" : ", ") + part;
+  };
+  if (const char* name = process_name(kind)) add(name);
+  ComPtr<ICoreWebView2ProcessFailedEventArgs2> args2;
+  if (FAILED(args->QueryInterface(interface_id<ICoreWebView2ProcessFailedEventArgs2>(),
+                                  reinterpret_cast<void**>(args2.GetAddressOf())))) {
+    return detail;
+  }
+  LPWSTR description = nullptr;
+  if (SUCCEEDED(args2->get_ProcessDescription(&description)) && description != nullptr) {
+    add(to_utf8(description));
+    CoTaskMemFree(description);
+  }
+  int exit_code = 0;
+  if (SUCCEEDED(args2->get_ExitCode(&exit_code))) add("exit code: " + std::to_string(exit_code));
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason;
+  if (SUCCEEDED(args2->get_Reason(&reason))) {
+    if (const char* name = reason_name(reason)) add(name);
+  }
+  return detail;
+}
+
+}  // namespace
+
+EngineRecovery::EngineRecovery(HWND window, WebViewSpec spec, EngineFaults& faults)
+    : window_(window), spec_(std::move(spec)), faults_(faults) {}
+
+EngineRecovery::~EngineRecovery() {
+  KillTimer(window_, kProbeTimer);
+  KillTimer(window_, kRecoveryTimer);
+  if (subclassed_) RemoveWindowSubclass(window_, window_message, kSubclassId);
+  release();
+}
+
+Result<Done> EngineRecovery::start() {
+  PELTO_RETURN_IF_ERROR(create());
+  subclassed_ = SetWindowSubclass(window_, window_message, kSubclassId,
+                                  reinterpret_cast<DWORD_PTR>(this)) != FALSE;
+  SetTimer(window_, kProbeTimer, kProbeTick, nullptr);
+  return Done{};
+}
+
+Result<Done> EngineRecovery::create() {
+  creating_ = true;
+  Result<std::unique_ptr<DisplayWebView>> created =
+      create_web_view(window_, spec_.start_address, spec_.watchdog_script, spec_.data_folder);
+  creating_ = false;
+  PELTO_ASSIGN_OR_RETURN(web_view_, std::move(created));
+  listener_ = ProcessFailedListener::make(*this);
+  if (FAILED(web_view_->web_view()->add_ProcessFailed(listener_.Get(), &failed_token_))) {
+    // Without it the display would not hear of a renderer's or the browser's end; the probe
+    // still finds a page that stands still.
+    listener_->stop();
+    listener_.Reset();
+  }
+  // The answers to a page's requests (contain_page) came with the creation, on this web view as
+  // on the first.
+  faults_.web_view_created(now());
+  probe_.restart(now());
+  question_.Reset();
+  return Done{};
+}
+
+void EngineRecovery::release() {
+  if (listener_) {
+    listener_->stop();
+    if (web_view_) web_view_->web_view()->remove_ProcessFailed(failed_token_);
+    listener_.Reset();
+  }
+  question_.Reset();
+  web_view_.reset();
+}
+
+LRESULT CALLBACK EngineRecovery::window_message(HWND window, UINT message, WPARAM wparam,
+                                                LPARAM lparam, UINT_PTR, DWORD_PTR data) {
+  if (message == WM_TIMER && (wparam == kProbeTimer || wparam == kRecoveryTimer)) {
+    reinterpret_cast<EngineRecovery*>(data)->timer_fired(wparam);
+    return 0;
+  }
+  if (message == WM_DESTROY) RemoveWindowSubclass(window, window_message, kSubclassId);
+  return DefSubclassProc(window, message, wparam, lparam);
+}
+
+void EngineRecovery::process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+  if (FAILED(args->get_ProcessFailedKind(&kind))) return;
+  carry_out(faults_.report(fault_of(kind), detail_of(args, kind), now()));
+}
+
+void EngineRecovery::carry_out(const EngineResponse& response) {
+  switch (response.action) {
+    case EngineAction::none:
+      return;
+    case EngineAction::end_renderer:
+      end_renderer();
+      return;
+    case EngineAction::reload_page:
+      // A new web view loads the page anyway.
+      if (pending_ == EngineAction::recreate_web_view) return;
+      break;
+    case EngineAction::recreate_web_view:
+      break;
+  }
+  // Never from inside the runtime's own call: the timer carries it out from the loop.
+  pending_ = response.action;
+  SetTimer(window_, kRecoveryTimer, static_cast<UINT>(response.delay.count()), nullptr);
+}
+
+void EngineRecovery::timer_fired(UINT_PTR timer) {
+  if (creating_) return;  // the creation's waits dispatch the loop's messages too
+  if (timer == kProbeTimer) {
+    ask_the_page();
+    return;
+  }
+  KillTimer(window_, kRecoveryTimer);
+  const EngineAction action = std::exchange(pending_, EngineAction::none);
+  if (action == EngineAction::reload_page) reload_page();
+  if (action == EngineAction::recreate_web_view) recreate_web_view();
+}
+
+void EngineRecovery::ask_the_page() {
+  if (pending_ != EngineAction::none || !web_view_) return;
+  if (question_ && question_->done()) probe_.answered();
+  switch (probe_.tick(now())) {
+    case ProbeStep::none:
+      return;
+    case ProbeStep::ask:
+      question_ = ScriptAnswer::make();
+      if (FAILED(web_view_->web_view()->ExecuteScript(kQuestion, question_.Get()))) {
+        // The web view takes no script at all: its browser is gone, of which ProcessFailed tells.
+        question_.Reset();
+        probe_.answered();
+      }
+      return;
+    case ProbeStep::hung:
+      question_.Reset();
+      carry_out(faults_.report(EngineFault::page_unresponsive, std::string(), now()));
+      return;
+  }
+}
+
+void EngineRecovery::end_renderer() {
+  Result<std::size_t> ended = end_renderers(web_view_ ? web_view_->environment() : nullptr);
+  // The runtime tells of the end with its ProcessFailed, which reloads the page; meanwhile the
+  // old question counts no more.
+  probe_.restart(now());
+  if (!ended) carry_out(faults_.report(EngineFault::renderer_not_ended, ended.error(), now()));
+}
+
+void EngineRecovery::reload_page() {
+  probe_.restart(now());
+  if (!web_view_) return;
+  // A failure means the browser is gone, of which ProcessFailed tells.
+  web_view_->web_view()->Navigate(to_wide(spec_.page_address).c_str());
+}
+
+void EngineRecovery::recreate_web_view() {
+  release();
+  Result<Done> created = create();
+  if (!created) carry_out(faults_.report(EngineFault::recreation_failed, created.error(), now()));
+}
+
+}  // namespace pelto

@@ -1,0 +1,92 @@
+"""What the tests of the Windows web view share: the record of the stand-in loader
+(test-tools/webview2-recorder), read back as the calls the display made, and the moves a test
+makes on the display's window."""
+
+import contextlib
+import json
+
+from display_testing import end_by_force
+from pelto_testing import PATIENCE, wait_for
+
+# The fatal report's hint for every failure to create the web view.
+HINT = ("\n\nPå Windows krävs Microsoft Edge WebView2 Runtime - den följer med Edge på Windows 10 "
+        "och senare.")
+
+
+def name(entry):
+    call = entry["call"]
+    if call == "QueryInterface":
+        return "QueryInterface " + entry["interface"]
+    if call == "completed":
+        return "completed " + entry["what"]
+    return call
+
+
+class Recording:
+    """The record file of one run of the display."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def entries(self):
+        if not self.path.exists():
+            return []
+        return [json.loads(line) for line in self.path.read_text().splitlines() if line]
+
+    def names(self):
+        return [name(entry) for entry in self.entries()]
+
+    def first(self, call):
+        return next(entry for entry in self.entries() if entry["call"] == call)
+
+    def count(self, call):
+        return sum(1 for entry in self.entries() if entry["call"] == call)
+
+    def wait_for_call(self, call, after=0, what=None):
+        """Waits until `call` has been recorded more than `after` times; returns the last one.
+        A failed wait names the calls that were recorded, so that it shows where the run stood."""
+        try:
+            wait_for(lambda: self.count(call) > after, what=what or call)
+        except AssertionError as timed_out:
+            raise AssertionError(f"{timed_out}; recorded: {self.names()[-12:]}") from None
+        return [entry for entry in self.entries() if entry["call"] == call][-1]
+
+
+@contextlib.contextmanager
+def running(process):
+    """The process, ended by force if the test leaves it running."""
+    try:
+        yield process
+    finally:
+        if process.poll() is None:
+            end_by_force(process)
+
+
+def wininfo(kit, *args):
+    return kit.run("pelto-wininfo", [str(arg) for arg in args], timeout=PATIENCE)
+
+
+def close_and_wait(kit, process):
+    """Posts the display a close request and collects what it wrote. A loaded wineserver now and
+    then ends pelto-wininfo before it has done anything; it is asked again, up to three times,
+    while the display runs."""
+    for _ in range(3):
+        result = wininfo(kit, "post-close")
+        if result.returncode == 0 or process.poll() is not None:
+            break
+    # A display that has ended meanwhile is the test's to judge by its exit code.
+    assert result.returncode == 0 or process.poll() is not None, (
+        f"post-close: exit code {result.returncode}, {result.stderr!r}")
+    return process.communicate(timeout=PATIENCE)
+
+
+def dismiss_the_box_and_wait(kit, process):
+    wait_for(lambda: wininfo(kit, "press-ok", "PELTO").returncode == 0 or process.poll() is not None,
+             what="the fatal report's box")
+    return process.communicate(timeout=PATIENCE)
+
+
+def write_config(display, name, **values):
+    path = display.root / f"{name}.json"
+    path.write_text(json.dumps(values))
+    return path
