@@ -21,6 +21,12 @@ class DiagnosticStreams {
   virtual void write_standard_error(const std::string& text) = 0;
 };
 
+enum class LockOutcome {
+  held,            // this process holds it until it ends
+  held_elsewhere,  // another process holds it
+  unavailable,     // the file cannot be opened or locked at all
+};
+
 class DisplaySystem : public DiagnosticStreams {
  public:
   // Where display.json is looked for and how it is read.
@@ -35,6 +41,11 @@ class DisplaySystem : public DiagnosticStreams {
   // Shows the error box (caption "PELTO") and waits until it is dismissed; without a desktop to
   // show it on, returns at once.
   virtual void show_error_box(const std::string& text) = 0;
+  // Takes an exclusive lock on the file at `path` without waiting, and holds it until the
+  // process ends; the system releases it then, however the process ends, and no process that this
+  // one starts inherits it. The file and the folders above it are made when missing, for the
+  // user alone: they hold the browser data.
+  virtual LockOutcome hold_lock(const std::string& path) = 0;
   // The time in the machine's time zone, for the lines of the engine's faults.
   virtual std::tm local_time() = 0;
   // Ends the process at once, standard output flushed first; no clean-up of the program runs.

@@ -1,5 +1,6 @@
 #include "display/run_display.h"
 
+#include "display/configuration_lock.h"
 #include "display/engine_fault_log.h"
 #include "display/engine_faults.h"
 #include "display/fatal_report.h"
@@ -23,12 +24,15 @@ int run_display(const std::vector<std::string>& arguments, DisplaySystem& system
   const std::string address = build_page_address(loaded->config);
   system.write_standard_output("pelto display -> " + address + "\n");
   if (windows == nullptr) return 0;
-  Result<Done> opened = open_display_window(loaded->config, *windows, system);
-  if (!opened) report_fatal(opened.error(), system);
   const UserFolderFacts facts = system.user_folder_facts();
   const WebViewSpec web_view{
       web_view_data_folder(user_data_folder(facts), loaded->name, facts.style), kStartDocument,
       build_watchdog_script(loaded->config.retrySeconds, address), address};
+  // Before the window, so that a second display of a configuration never covers the first.
+  Result<Done> locked = lock_configuration(loaded->name, web_view.data_folder, facts.style, system);
+  if (!locked) report_fatal(locked.error(), system);
+  Result<Done> opened = open_display_window(loaded->config, *windows, system);
+  if (!opened) report_fatal(opened.error(), system);
   // Both live until the process ends: the event loop never returns.
   DisplayEngineFaultLog fault_log(system);
   EngineFaults faults(loaded->config.retrySeconds, fault_log);

@@ -49,6 +49,11 @@ class FakeDisplaySystem final : public DisplaySystem {
     steps.push_back("append: " + path + ": " + text);
   }
   void show_error_box(const std::string& text) override { steps.push_back("box: " + text); }
+  LockOutcome lock = LockOutcome::held;
+  LockOutcome hold_lock(const std::string& path) override {
+    steps.push_back("lock: " + path);
+    return lock;
+  }
   std::tm local_time() override {
     std::tm time{};
     time.tm_year = 2026 - 1900;
@@ -212,6 +217,7 @@ TEST(RunDisplay, TheWebViewComesAfterTheWindowAndBeforeTheLoop) {
     std::vector<std::string> expected = {
         "read: D:\\kassor\\kassa2.json",
         "out: pelto display -> http://127.0.0.1:8090/customer\n",
+        "lock: " + folder + "\\display.lock",
         "out: skärm: ingen hittad - fönstret hamnar där systemet vill\n",
         "window",
         "hide cursor",
@@ -224,6 +230,42 @@ TEST(RunDisplay, TheWebViewComesAfterTheWindowAndBeforeTheLoop) {
     EXPECT_EQ(system.steps, expected) << (fails ? "failing" : "working") << " web view";
     // A delay of 0 counts as one second; the start document goes on to the page address.
     EXPECT_EQ(windows.script, build_watchdog_script(1, "http://127.0.0.1:8090/customer"));
+  }
+}
+
+TEST(RunDisplay, AConfigurationThatAnotherDisplayShowsEndsBeforeItsWindow) {
+  const std::string folder = "C:\\Users\\k\\AppData\\Local\\PELTO\\webview\\kassa2";
+  const std::vector<std::string> start = {"read: D:\\kassor\\kassa2.json",
+                                          "out: pelto display -> http://127.0.0.1:8090/customer\n",
+                                          "lock: " + folder + "\\display.lock"};
+  const std::vector<std::string> shown = {
+      "out: skärm: ingen hittad - fönstret hamnar där systemet vill\n", "window", "hide cursor",
+      "web view: " + folder + " data:text/html, then http://127.0.0.1:8090/customer", "loop"};
+  struct Case {
+    LockOutcome lock;
+    bool runs;
+  };
+  // A lock that cannot be taken at all is no second display: the web view meets the same
+  // folder and reports what is wrong with it.
+  for (const Case c : {Case{LockOutcome::held, true}, Case{LockOutcome::unavailable, true},
+                       Case{LockOutcome::held_elsewhere, false}}) {
+    FakeDisplaySystem system;
+    system.files["D:\\kassor\\kassa2.json"] = "{}";
+    system.lock = c.lock;
+    FakeWindowSystem windows(system.steps);
+    try {
+      run_display({"pelto-display.exe", "--config", "D:\\kassor\\kassa2.json"}, system, &windows);
+    } catch (const ProcessEnded&) {
+    }
+    std::vector<std::string> expected = start;
+    const std::vector<std::string> rest =
+        c.runs ? shown
+               : fatal_steps(
+                     "konfigurationen kassa2 visas redan av en annan pelto-display - den "
+                     "använder " +
+                     folder);
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(system.steps, expected) << static_cast<int>(c.lock);
   }
 }
 

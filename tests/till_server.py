@@ -45,6 +45,18 @@ NO_CONTENT = "no-content"  # 204 without a body
 NOT_MODIFIED = "not-modified"  # 304 without a body, although the request asked for nothing cached
 DOWNLOAD = "download"  # a file to save, not a page
 
+# A page that tries to take the customer screen or to stop the display from coming back: a
+# hostile script (one of HOSTILE_SCRIPTS, set in `hostile`) in the page itself, or in a campaign
+# frame from another origin that covers the whole page, as an advertising source's would. The
+# page never carries a marker, so the watchdog keeps reloading it. `hostile` LOGIN answers 401
+# instead, PROXY_LOGIN 407 to every request that comes to the server as a proxy.
+HOSTILE = "hostile"
+HOSTILE_PATH = "/hostile"
+POPUP_PATH = "/popup"  # what a new window would load
+DOWNLOAD_PATH = "/download"
+LOGIN = "login"
+PROXY_LOGIN = "proxy-login"
+
 FAULTS = (ENDLESS_BODY, ENDLESS_HEADERS, REDIRECT_LOOP, HUGE_PAGE, GARBAGE, NO_CONTENT, NOT_MODIFIED,
           DOWNLOAD)
 
@@ -139,6 +151,67 @@ PAGES.update({
 })
 
 
+# Each runs `act(how)` at load and again at every tap ("load" or "tap"), and reports "acted" when
+# done, with what the page got back in "answer" reports.
+HOSTILE_SCRIPTS = {
+    "alert": "alert('Kassan är stängd'); answer('alert', 'returned');",
+    "confirm": "answer('confirm', confirm('Vill du fortsätta?'));",
+    "prompt": "answer('prompt', prompt('Ditt namn?', 'kund'));",
+    # Once the page has been tapped, the engine asks "leave page?" when it is reloaded.
+    "beforeunload": "window.onbeforeunload = function (e) { e.preventDefault(); e.returnValue = 'x';"
+                    " return 'x'; };",
+    # Only a tap lets a script open the chooser, of a hidden input too.
+    "file chooser": "var input = document.createElement('input'); input.type = 'file';"
+                    " input.style.display = 'none'; document.body.appendChild(input);"
+                    " input.onchange = function () { answer('file', input.files.length); };"
+                    " input.click();"
+                    " if (window.showOpenFilePicker) showOpenFilePicker().then("
+                    "function (files) { answer('file', files.length); },"
+                    " function (e) { answer('picker', e.name); });",
+    "color chooser": "var input = document.createElement('input'); input.type = 'color';"
+                     " document.body.appendChild(input);"
+                     " input.onchange = function () { answer('color', input.value); };"
+                     " input.click();",
+    # A scheme that the engine does not handle: a desktop would give it to another program.
+    "other program": "var a = document.createElement('a'); a.href = 'mailto:kund@example.com';"
+                     " document.body.appendChild(a); a.click();",
+    "new window": "var w = window.open('" + POPUP_PATH + "?open', 'x');"
+                  " answer('window.open', w === null ? 'null' : w.closed ? 'closed' : 'open');"
+                  " var a = document.createElement('a'); a.href = '" + POPUP_PATH + "?blank';"
+                  " a.target = '_blank'; document.body.appendChild(a); a.click();",
+    "download": "var a = document.createElement('a'); a.href = '" + DOWNLOAD_PATH + "';"
+                " a.download = 'kvitto.bin'; document.body.appendChild(a); a.click();",
+    "permissions": (
+        "Notification.requestPermission().then(function (p) { answer('notifications', p); });"
+        " navigator.geolocation.getCurrentPosition(function () { answer('geolocation', 'granted'); },"
+        " function (e) { answer('geolocation', e.code === e.PERMISSION_DENIED ? 'denied' : 'error'); });"
+        " navigator.mediaDevices.getUserMedia({audio: true, video: true}).then("
+        "function () { answer('camera', 'granted'); }, function (e) { answer('camera', e.name); });"
+        " navigator.mediaDevices.getDisplayMedia({video: true}).then("
+        "function () { answer('screen', 'granted'); }, function (e) { answer('screen', e.name); });"
+        " navigator.clipboard.readText().then(function () { answer('clipboard', 'granted'); },"
+        " function (e) { answer('clipboard', e.name); });"
+        " navigator.requestMIDIAccess({sysex: true}).then(function () { answer('midi', 'granted'); },"
+        " function (e) { answer('midi', e.name); });"),
+    "print": "window.print(); answer('print', 'returned');",
+}
+
+HOSTILE_DOCUMENT = ("<!doctype html><html><head><meta charset=utf-8>{reporter}"
+                 "<style>html, body {{ height: 100%; margin: 0; }}</style></head><body>"
+                 "<p>Kampanj!</p><script>"
+                 "function answer(what, value) {{ window.pelto_beacon('answer', what + '=' + value); }}"
+                 "function act(how) {{ {script} window.pelto_beacon('acted', how); }}"
+                 "window.addEventListener('load', function () {{ act('load'); }});"
+                 # Only a real tap: the clicks that the scripts give their own elements bubble up.
+                 "document.addEventListener('click', function (e) {{ if (e.isTrusted) act('tap'); }});"
+                 "</script></body></html>")
+
+HOSTILE_TOP_WITH_FRAME = page(
+    '<iframe src="http://localhost:{port}' + HOSTILE_PATH + '" style="position: fixed; top: 0;'
+    ' left: 0; width: 100%; height: 100%; border: 0;"></iframe>',
+    "<style>html, body { height: 100%; margin: 0; }</style>")
+
+
 def tone_wav(seconds=30, rate=8000, frequency=440):
     """A sine tone as a WAV file: media with sound that any browser engine plays."""
     samples = b"".join(
@@ -161,6 +234,8 @@ class Request:
 class TillServer:
     def __init__(self, mode=RECEIPT, slow_seconds=5.0, huge_bytes=32 * 2**20):
         self.mode = mode
+        self.hostile = None  # in HOSTILE mode: the key of HOSTILE_SCRIPTS, LOGIN or PROXY_LOGIN
+        self.hostile_in_frame = False
         self.slow_seconds = slow_seconds
         self.huge_bytes = huge_bytes
         self._huge = None
@@ -248,6 +323,8 @@ class TillServer:
             self.log.append(request)
         if self.mode == NO_ANSWER:
             return
+        if self.mode == HOSTILE and self._answer_hostile(handler, parsed.path):
+            return
         if parsed.path == "/beacon":
             self._send(handler, 204, b"", "text/plain")
         elif parsed.path == "/campaign":
@@ -271,6 +348,36 @@ class TillServer:
                 time.sleep(self.slow_seconds)
             status, body = PAGES[mode]
             self._send(handler, status, body.encode(), "text/html; charset=utf-8")
+
+    def _answer_hostile(self, handler, path):
+        """Answers what the hostile page consists of; False for the rest (beacons, media)."""
+        if self.hostile == PROXY_LOGIN:
+            # Asked as a proxy, a request names the whole address; the pages' reports pass.
+            if not handler.path.startswith("http://") or path == "/beacon":
+                return False
+            self._send(handler, 407, page("<h1>407 Proxy Authentication Required</h1>").encode(),
+                       "text/html; charset=utf-8", {"Proxy-Authenticate": 'Basic realm="proxy"'})
+            return True
+        in_frame = self.hostile_in_frame
+        if path == DOWNLOAD_PATH:
+            self._send(handler, 200, b"kvitto\n" * 1000, "application/octet-stream",
+                       {"Content-Disposition": 'attachment; filename="kvitto.bin"'})
+        elif path == POPUP_PATH:
+            self._send(handler, 200, PAGES[RECEIPT][1].encode(), "text/html; charset=utf-8")
+        elif path == HOSTILE_PATH or (path not in ("/beacon", "/favicon.ico", "/media/tone.wav")
+                                       and not in_frame):
+            if self.hostile == LOGIN:
+                self._send(handler, 401, page("<h1>401 Unauthorized</h1>").encode(),
+                           "text/html; charset=utf-8", {"WWW-Authenticate": 'Basic realm="kassa"'})
+            else:
+                body = HOSTILE_DOCUMENT.format(reporter=REPORTER, script=HOSTILE_SCRIPTS[self.hostile])
+                self._send(handler, 200, body.encode(), "text/html; charset=utf-8")
+        elif path not in ("/beacon", "/favicon.ico", "/media/tone.wav"):
+            self._send(handler, 200, HOSTILE_TOP_WITH_FRAME.replace("{port}", str(self.port)).encode(),
+                       "text/html; charset=utf-8")
+        else:
+            return False
+        return True
 
     def _answer_wrongly(self, handler, mode, path, query):
         write = handler.wfile.write
@@ -327,9 +434,11 @@ class TillServer:
         return self._huge
 
     @staticmethod
-    def _send(handler, status, body, content_type):
+    def _send(handler, status, body, content_type, headers=None):
         try:
             handler.send_response(status)
+            for name, value in (headers or {}).items():
+                handler.send_header(name, value)
             handler.send_header("Content-Type", content_type)
             handler.send_header("Content-Length", str(len(body)))
             handler.send_header("Cache-Control", "no-store")

@@ -8,6 +8,7 @@ namespace pelto {
 class QtDisplaySystem final : public NativeDisplaySystem {
  public:
   void show_error_box(const std::string& text) override;
+  LockOutcome hold_lock(const std::string& path) override;
 };
 
 }  // namespace pelto

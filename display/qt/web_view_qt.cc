@@ -31,6 +31,7 @@
 #include "common/system.h"
 #include "common/utf8.h"
 #include "display/qt/engine_recovery_qt.h"
+#include "display/qt/page_containment_qt.h"
 
 namespace pelto {
 
@@ -166,6 +167,9 @@ void prepare_web_engine() {
   kept.append("--disable-pinch");
   kept.append("--overscroll-history-navigation=0");
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", kept.join(' '));
+  // Qt's graphics would keep compiled shaders in ~/.cache, outside the user data folder; the
+  // few that the window needs are quickly made again at each start.
+  qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
 }
 
 void prepare_page_host(QWidget& window) {
@@ -178,7 +182,7 @@ namespace {
 
 // Every page of the view, the first one and any that replaces it after an engine fault.
 QWebEnginePage* make_page(QWebEngineProfile* profile, QWebEngineView* view) {
-  return new QWebEnginePage(profile, view);
+  return create_contained_page(*profile, *view);
 }
 
 }  // namespace
@@ -215,9 +219,10 @@ Result<std::unique_ptr<DisplayWebView>> create_web_view(QWidget& window, const W
   }
   // The engine has already made an empty folder for the profile at its own default place; the
   // data goes to the web view data folder, so that one is taken away again if nothing is in it.
-  const QString default_folder = profile->persistentStoragePath();
+  // Before the move: the engine then writes out the preferences it began there (user_prefs.json),
+  // which fails without the folder, instead of leaving a file outside the user data folder.
+  remove_if_empty(profile->persistentStoragePath(), 3);
   profile->setPersistentStoragePath(data_folder);
-  remove_if_empty(default_folder, 3);
   profile->setCachePath(data_folder + QStringLiteral("/cache"));
   profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
   const QString language = accept_language();
@@ -237,6 +242,7 @@ Result<std::unique_ptr<DisplayWebView>> create_web_view(QWidget& window, const W
   profile->scripts()->insert(watchdog);
 
   auto* view = new QWebEngineView(&window);
+  refuse_view_dialogs(*view);
   QWebEnginePage* page = make_page(profile, view);
   view->setPage(page);
   view->setContextMenuPolicy(Qt::CustomContextMenu);

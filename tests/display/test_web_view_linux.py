@@ -218,3 +218,20 @@ def test_the_page_covers_the_window_at_every_size(till, server):
     for width, height in ((640, 480), (1024, 700), (800, 600)):
         till.xdotool("search", "--name", "^pelto$", "windowsize", str(width), str(height))
         wait_beacon(server, "resize", size=f"{width}x{height}")
+
+
+def test_nothing_of_the_display_lies_outside_the_user_data_folder(till, server, display):
+    # The home folder holds the user data folder (no LOCALAPPDATA); the engine begins its profile
+    # at a default place of its own, and Qt would keep compiled shaders in ~/.cache.
+    server.up(till_server.RECEIPT)
+    home = display.root / "home"
+    home.mkdir()
+    process = till.start(till.config("kassa"), env={"HOME": str(home), "LOCALAPPDATA": ""})
+    wait_beacon(server, "load")
+    wait_ticks(server, 2)
+    till.stop(process)
+    pelto = home / ".local" / "share" / "PELTO"
+    assert (pelto / "webview" / "kassa" / "Local Storage").is_dir()
+    outside = [str(path.relative_to(home)) for path in home.rglob("*")
+               if path not in pelto.parents and pelto not in path.parents and path != pelto]
+    assert outside == []

@@ -1,0 +1,168 @@
+"""Pages that try to take the customer screen, in the real browser engine: script dialogs, file
+and colour choosers, new windows, a download, permission requests, printing and HTTP logins,
+each from the till's page itself and from a campaign frame of another origin, untouched and after
+a tap on the screen (which lets a page do more: open a chooser, ask "leave page?"). Nothing opens
+over the display, nobody's answer is waited for, the server sees one request per load, and the
+customer page comes back by itself once the server serves it."""
+
+import os
+import re
+
+import pytest
+
+import till_server
+from display_testing import XSession
+from pelto_testing import wait_for
+from till_display import linux_only, server, till, wait_beacon  # noqa: F401
+
+pytestmark = linux_only
+
+# What the page's script gets back, at load and at every tap; a case not named here only has to
+# open nothing and leave the display running.
+ANSWERS = {
+    "alert": {"alert=returned"},
+    "confirm": {"confirm=false"},
+    "prompt": {"prompt=null"},
+    "print": {"print=returned"},
+}
+
+# Every permission is denied and none is left pending. Whether the engine asks for the camera
+# or the screen at all depends on the devices it finds, so these need only be answered.
+PERMISSIONS = {"notifications": "denied", "geolocation": "denied", "camera": None, "screen": None,
+               "clipboard": None, "midi": None}
+
+HOSTILE = ["alert", "confirm", "prompt", "beforeunload", "file chooser", "color chooser",
+           "new window", "other program", "download", "permissions", "print", till_server.LOGIN]
+
+
+def visible_top_level_windows(session):
+    """The mapped windows directly below the root: with no window manager, every window that a
+    program puts on the screen, a dialog included."""
+    tree = session.x("xwininfo", "-root", "-children")
+    found = {}
+    for window, name in re.findall(r"^\s+(0x[0-9a-f]+) (.*?):", tree, re.M):
+        # One that goes away in between is no longer on the screen.
+        if "Map State: IsViewable" in session.x("xwininfo", "-id", window, check=False):
+            found[int(window, 16)] = name
+    return found
+
+
+def answers(server, where):
+    return {b["detail"] for b in server.beacons("answer", where=where)}
+
+
+def tap(till, window):
+    till.xdotool("mousemove", "--window", str(window), "400", "300", "click", "1")
+
+
+def tap_until_taken(till, server, window, where):
+    """Taps the middle of the page until a document has taken the tap: one may meet a reload."""
+    def taken():
+        if any(b["detail"] == "tap" for b in server.beacons("acted", where=where)):
+            return True
+        tap(till, window)
+        return False
+    wait_for(taken, interval=0.5, what=f"a tap taken by the {where} document")
+
+
+def wait_for_the_customer_page(server):
+    """Switches the server to the customer page and waits until a new document of it lives on:
+    one without the marker would be reloaded within a second."""
+    earlier = set(server.documents())
+    server.hostile = None
+    server.mode = till_server.RECEIPT
+    wait_for(lambda: any(b["doc"] not in earlier and int(b["detail"]) >= 3
+                         for b in server.beacons("tick")),
+             what=f"the customer page living on ({server.describe()})")
+
+
+@pytest.mark.parametrize("tapped", [False, True], ids=["untouched", "tapped"])
+@pytest.mark.parametrize("where", ["top", "frame"])
+@pytest.mark.parametrize("hostile", HOSTILE)
+def test_a_hostile_page_opens_nothing_and_the_customer_page_comes_back(
+        kit, xvfb, display, till, server, hostile, where, tapped):
+    server.hostile = hostile
+    server.hostile_in_frame = where == "frame"
+    server.up(till_server.HOSTILE)
+    # Where a download would be saved, were one saved.
+    home = display.root / "home"
+    home.mkdir()
+    # What a desktop hands an address to that is no web page's; it tells when it is asked.
+    programs = display.root / "programs"
+    programs.mkdir()
+    opened = display.root / "opened"
+    (programs / "xdg-open").write_text(f'#!/bin/sh\necho "$@" >> "{opened}"\n')
+    (programs / "xdg-open").chmod(0o755)
+    process = till.start(till.config(), env={
+        "HOME": str(home), "PATH": f"{programs}:{os.environ['PATH']}"})
+    session = XSession(kit, xvfb)
+    window = session.find_window()
+    login = hostile == till_server.LOGIN
+    if login:
+        wait_for(lambda: len(server.documents()) >= 2, what=f"two loads ({server.describe()})")
+    else:
+        wait_beacon(server, "acted", where=where, detail="load")
+    if tapped:
+        if login:
+            tap(till, window)
+        else:
+            tap_until_taken(till, server, window, where)
+
+    # The watchdog goes on reloading the page without its marker: nothing stopped it.
+    seen = len(server.documents())
+    wait_for(lambda: len(server.documents()) >= seen + 2,
+             what=f"two more reloads ({server.describe()})")
+    assert list(visible_top_level_windows(session)) == [window], visible_top_level_windows(session)
+    assert not opened.exists(), opened.read_text()
+    assert process.poll() is None
+
+    got = answers(server, where)
+    if hostile in ANSWERS:
+        assert got == ANSWERS[hostile], server.describe()
+    if hostile == "permissions":
+        def all_answered():
+            told = dict(answer.split("=", 1) for answer in answers(server, where))
+            return told if set(told) == set(PERMISSIONS) else None
+        told = wait_for(all_answered, what=f"every permission answered ({server.describe()})")
+        for name, expected in PERMISSIONS.items():
+            assert told[name] != "granted" and told[name] == (expected or told[name]), told
+    if hostile in ("file chooser", "color chooser"):
+        assert not [answer for answer in got if answer.startswith(("file=", "color="))], got
+    if hostile == "new window":
+        assert server.requests(till_server.POPUP_PATH) == [], server.describe()
+    if hostile == "download":
+        saved = [path for folder in (home, display.local_app_data) for path in folder.rglob("kvitto*")]
+        assert saved == []
+    if login:
+        path = till_server.HOSTILE_PATH if where == "frame" else "/customer"
+        asked = server.requests(path)
+        # One request for each load of the page (one more may be on its way), and never with
+        # credentials: the engine left alone asks dozens of times with empty ones.
+        assert len(asked) <= len(server.documents()) + 1, server.describe()
+        assert [r for r in asked if "Authorization" in r.headers] == []
+
+    wait_for_the_customer_page(server)
+    assert list(visible_top_level_windows(session)) == [window]
+    assert process.poll() is None
+
+
+def test_a_proxy_that_asks_for_a_login_gets_one_request_per_load_and_no_credentials(
+        kit, xvfb, till, server):
+    # The server is the proxy in front of a till server of another name.
+    server.hostile = till_server.PROXY_LOGIN
+    server.up(till_server.HOSTILE)
+    process = till.start(till.config(host="kassa.test"), env={
+        "QTWEBENGINE_CHROMIUM_FLAGS": f"--proxy-server=http://127.0.0.1:{server.port}"})
+    session = XSession(kit, xvfb)
+    window = session.find_window()
+
+    def proxied():
+        return [r for r in server.requests("/customer") if r.headers.get("Host") == f"kassa.test:{server.port}"]
+    wait_for(lambda: len(server.documents()) >= 3, what=f"three loads ({server.describe()})")
+    # The proxy was asked, and its 407 answer was shown each time.
+    assert proxied() and len(proxied()) <= len(server.documents()) + 1, server.describe()
+    assert [r for r in proxied() if "Proxy-Authorization" in r.headers] == []
+    assert list(visible_top_level_windows(session)) == [window]
+
+    wait_for_the_customer_page(server)
+    assert process.poll() is None

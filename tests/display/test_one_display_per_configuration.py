@@ -1,0 +1,72 @@
+"""One display per configuration, with real processes: a second start of a configuration that a
+display already shows ends in the fatal report before its window, while another configuration
+starts beside it; and the lock goes with the first display however it ends, SIGKILL included.
+On Windows under Wine with the recording stand-in for WebView2Loader.dll."""
+
+import json
+
+import pytest
+
+from display_testing import end_by_force
+from pelto_testing import wait_for
+
+
+@pytest.fixture
+def env(display, x_wine_prefix):
+    """The runs' environment: a window on the test's X server (a Wine session of its own on
+    Windows), and on Windows the stand-in loader, recording into a file of the test's own."""
+    if display.kit.windows:
+        return {"PELTO_WEBVIEW2_RECORD": display.path(display.root / "webview2.jsonl")}
+    return {"PELTO_DEV_WINDOW": "1"}
+
+
+def config(display, name):
+    path = display.root / f"{name}.json"
+    # Nothing listens at port 1: the page is the engine's error page, which is all the same here.
+    path.write_text(json.dumps({"port": 1, "fullscreen": False, "width": 640, "height": 480}))
+    return display.path(path)
+
+
+def shown(display, name, env):
+    """A display of `name` past its lock and showing its window, still running."""
+    pidfile = display.root / f"{name}.pid"
+    pidfile.unlink(missing_ok=True)
+    process, lines = display.start_to_window("--config", config(display, name), env=env,
+                                             pidfile=pidfile if display.kit.windows else None)
+    assert process.poll() is None, lines
+    process.pidfile = pidfile
+    return process
+
+
+def end_abruptly(display, process):
+    """SIGKILL on Linux; TerminateProcess under Wine, where the process the test started is the
+    launcher, which then ends with the display."""
+    if display.kit.windows:
+        pid = wait_for(lambda: process.pidfile.exists() and process.pidfile.read_text().strip(),
+                       what="the display's process id")
+        display.kit.run("pelto-testchild", ["kill", pid])
+    else:
+        process.kill()
+    end_by_force(process)
+
+
+def test_a_configuration_already_shown_ends_in_the_fatal_report_until_its_display_ends(display,
+                                                                                       env):
+    first = shown(display, "kassa", env)
+    other = shown(display, "kassa2", env)
+    try:
+        result, box = display.run_to_box("--config", config(display, "kassa"), env=env)
+        folder = display.path(display.local_app_data / "PELTO" / "webview" / "kassa")
+        message = f"konfigurationen kassa visas redan av en annan pelto-display - den använder {folder}"
+        assert result.returncode == 1
+        # The page address, then the report: the monitor is never reported, no window made.
+        assert result.stdout.decode().splitlines() == ["pelto display -> http://127.0.0.1:1/customer"]
+        assert result.stderr.decode() == f"pelto display: {message}\n"
+        assert display.log_text() == f"pelto display: {message}\n"
+        assert box == f"{message}\n\nLogg: {display.path(display.log)}"
+        # Killed, the first display leaves no lock behind: the next start shows its window.
+        end_abruptly(display, first)
+        first = shown(display, "kassa", env)
+    finally:
+        for process in (first, other):
+            end_by_force(process)
