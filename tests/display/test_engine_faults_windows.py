@@ -305,7 +305,8 @@ def test_a_renderer_the_runtime_finds_unresponsive_is_ended_at_once(engine, kit)
     assert ended["kind"] == "renderer" and ended["ms"] > reported["ms"]
     # The runtime's own report, not the display's deadline, is what the line tells of.
     lines = engine.lines()
-    assert len(lines) == 1 and lines[0].startswith("sidan svarar inte (renderer"), lines
+    assert len(lines) == 1 and lines[0].startswith("sidan svarar inte ("), lines
+    assert "unresponsive" in lines[0], lines
     assert lines[0].endswith(" - renderingsprocessen avslutas och sidan laddas om"), lines
 
 
