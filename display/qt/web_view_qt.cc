@@ -197,8 +197,8 @@ DisplayWebView::~DisplayWebView() {
   delete profile_;
 }
 
-Result<std::unique_ptr<DisplayWebView>> create_web_view(QWidget& window, const WebViewSpec& spec,
-                                                        EngineFaults& faults) {
+Result<std::unique_ptr<DisplayWebView>> make_web_view(QWidget& window, const WebViewSpec& spec,
+                                                      EngineFaults& faults) {
   Result<Done> engine = find_engine_process();
   if (!engine) return Failure{engine.error()};
   // The engine takes its paths as text: a folder whose name is no UTF-8 would become another one.

@@ -47,7 +47,7 @@ void prepare_page_host(QWidget& window);
 // and starts loading the page; from then on the page is brought back from the engine's own
 // faults, told to `faults`. The failure text is the cause only; the caller adds the rest of the
 // fatal message.
-Result<std::unique_ptr<DisplayWebView>> create_web_view(QWidget& window, const WebViewSpec& spec,
-                                                        EngineFaults& faults);
+Result<std::unique_ptr<DisplayWebView>> make_web_view(QWidget& window, const WebViewSpec& spec,
+                                                      EngineFaults& faults);
 
 }  // namespace pelto

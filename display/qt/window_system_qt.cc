@@ -61,7 +61,7 @@ void QtWindowSystem::hide_cursor() {
 }
 
 Result<Done> QtWindowSystem::create_web_view(const WebViewSpec& spec, EngineFaults& faults) {
-  Result<std::unique_ptr<DisplayWebView>> created = pelto::create_web_view(*window_, spec, faults);
+  Result<std::unique_ptr<DisplayWebView>> created = pelto::make_web_view(*window_, spec, faults);
   if (!created) return Failure{created.error()};
   web_view_ = std::move(created.value());
   return Done{};

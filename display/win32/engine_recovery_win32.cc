@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "common/win32/text_win32.h"
-#include "display/win32/com_object.h"
-#include "display/win32/completion_handler.h"
+#include "display/win32/com_object_win32.h"
+#include "display/win32/completion_handler_win32.h"
 #include "display/win32/renderer_ending_win32.h"
 
 namespace pelto {
@@ -160,7 +160,7 @@ Result<Done> EngineRecovery::start() {
 Result<Done> EngineRecovery::create() {
   creating_ = true;
   Result<std::unique_ptr<DisplayWebView>> created =
-      create_web_view(window_, spec_.start_address, spec_.watchdog_script, spec_.data_folder);
+      make_web_view(window_, spec_.start_address, spec_.watchdog_script, spec_.data_folder);
   creating_ = false;
   PELTO_ASSIGN_OR_RETURN(web_view_, std::move(created));
   listener_ = ProcessFailedListener::make(*this);

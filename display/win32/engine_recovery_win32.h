@@ -15,7 +15,7 @@
 #include "display/engine_faults.h"
 #include "display/page_probe.h"
 #include "display/web_view_setup.h"
-#include "display/win32/completion_handler.h"
+#include "display/win32/completion_handler_win32.h"
 #include "display/win32/web_view_win32.h"
 
 namespace pelto {

@@ -1,7 +1,7 @@
 #include "display/win32/page_containment_win32.h"
 
-#include "display/win32/com_object.h"
-#include "display/win32/webview2_call.h"
+#include "display/win32/com_object_win32.h"
+#include "display/win32/webview2_call_win32.h"
 
 namespace pelto {
 

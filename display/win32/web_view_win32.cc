@@ -8,11 +8,11 @@
 #include "common/system.h"
 #include "common/win32/text_win32.h"
 #include "display/win32/apartment_win32.h"
-#include "display/win32/completion_handler.h"
+#include "display/win32/completion_handler_win32.h"
 #include "display/win32/display_window_win32.h"
-#include "display/win32/environment_options.h"
+#include "display/win32/environment_options_win32.h"
 #include "display/win32/page_containment_win32.h"
-#include "display/win32/webview2_call.h"
+#include "display/win32/webview2_call_win32.h"
 
 namespace pelto {
 
@@ -239,9 +239,9 @@ Result<std::unique_ptr<DisplayWebView::SubclassReference>> attach_to_window(
 
 }  // namespace
 
-Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::string& address,
-                                                        const std::string& script,
-                                                        const std::string& data_folder) {
+Result<std::unique_ptr<DisplayWebView>> make_web_view(HWND window, const std::string& address,
+                                                      const std::string& script,
+                                                      const std::string& data_folder) {
   // The window has normally entered the apartment already, which makes this a no-op.
   enter_single_threaded_apartment();
   PELTO_ASSIGN_OR_RETURN(const ComPtr<ICoreWebView2Environment> environment,

@@ -45,8 +45,8 @@ class DisplayWebView {
 // for every document and navigates to `address`. Blocks until the runtime has answered,
 // dispatching the thread's messages meanwhile, each wait bounded; a close request meanwhile
 // ends the process as the event loop would. A failure carries its description, naming the call.
-Result<std::unique_ptr<DisplayWebView>> create_web_view(HWND window, const std::string& address,
-                                                        const std::string& script,
-                                                        const std::string& data_folder);
+Result<std::unique_ptr<DisplayWebView>> make_web_view(HWND window, const std::string& address,
+                                                      const std::string& script,
+                                                      const std::string& data_folder);
 
 }  // namespace pelto

@@ -1,10 +1,10 @@
-#include "display/win32/environment_options.h"
+#include "display/win32/environment_options_win32.h"
 
 #include <objbase.h>
 
 #include <cwchar>
 
-#include "display/win32/com_object.h"
+#include "display/win32/com_object_win32.h"
 
 namespace pelto {
 

@@ -1,4 +1,4 @@
-#include "display/win32/webview2_call.h"
+#include "display/win32/webview2_call_win32.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include <string>
 #include <type_traits>
 
-#include "display/win32/com_object.h"
+#include "display/win32/com_object_win32.h"
 #include "webview2.h"
 
 namespace pelto {
