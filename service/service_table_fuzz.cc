@@ -45,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return std::count(text.begin(), text.end(), '\n');
   };
   check(breaks(message) <= breaks(entry), "a line break in the log line", message);
+  // The entry's own faults name the entry, not the file: no program, or a NUL in one of its texts.
   if (message == entry + ": \"exe\" saknas") return 0;
+  if (message.starts_with(entry + ": ") && message.ends_with("innehåller ett NUL-tecken")) {
+    check(content.find("\\u0000") != std::string::npos, "a NUL where the text has none", content);
+    return 0;
+  }
   check(message.starts_with(path + ": "), "message without the path in front", message);
   const std::string description = message.substr(path.size() + 2);
   if (description == "ingen post för " + entry) {
