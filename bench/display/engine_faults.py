@@ -37,6 +37,7 @@ sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "display")]
 
 import till_server  # noqa: E402
 from engine_processes import cpu_seconds  # noqa: E402
+from measure import kill_session  # noqa: E402
 from pelto_testing import x_server  # noqa: E402
 
 SCRATCH = ROOT / "build" / "bench-engine-faults"
@@ -88,14 +89,6 @@ def launch(name, options, display, server, data):
                                 stdout=subprocess.DEVNULL, stderr=errors, start_new_session=True)
 
 
-def end(process):
-    try:
-        os.killpg(process.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    process.wait(timeout=60)
-
-
 def wait(predicate, seconds):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -136,7 +129,7 @@ def one_fault(name, fault, options, display, run):
         back = wait(lambda: loaded_after(server, earlier), options.give_up)
         return None if back is None else back - began
     finally:
-        end(process)
+        kill_session(process)
         server.close()
 
 
@@ -164,7 +157,7 @@ def probe_cost(options, displays):
         return result, spent
     finally:
         for server, process in runs.values():
-            end(process)
+            kill_session(process)
             server.close()
 
 
