@@ -27,6 +27,6 @@ function(pelto_fuzz_target name source)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PELTO_FUZZ_FOLDER})
   add_dependencies(pelto_fuzz_targets ${name})
-  file(APPEND ${PELTO_FUZZ_FOLDER}/targets.txt
-       "${name} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_corpus/${name}\n")
+  get_filename_component(source_folder ${source} DIRECTORY BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  file(APPEND ${PELTO_FUZZ_FOLDER}/targets.txt "${name} ${source_folder}/fuzz_corpus/${name}\n")
 endfunction()

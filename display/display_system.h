@@ -10,9 +10,9 @@
 #include <string>
 
 #include "common/result.h"
-#include "display/load_display_config.h"
-#include "display/user_data_folder.h"
-#include "display/web_view_setup.h"
+#include "display/config/load_display_config.h"
+#include "display/config/user_data_folder.h"
+#include "display/page/web_view_setup.h"
 
 namespace pelto {
 

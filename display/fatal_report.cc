@@ -4,7 +4,7 @@
 
 #include "common/log_rotation.h"
 #include "common/utf8.h"
-#include "display/user_data_folder.h"
+#include "display/config/user_data_folder.h"
 
 namespace pelto {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "display/display_state.h"
-#include "display/display_state_keeper.h"
-#include "display/recovery_schedule.h"
-#include "display/watchdog_script.h"
+#include "display/page/watchdog_script.h"
+#include "display/recovery/recovery_schedule.h"
+#include "display/state/display_state.h"
+#include "display/state/display_state_keeper.h"
 
 #include <algorithm>
 #include <map>

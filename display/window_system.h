@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "common/result.h"
-#include "display/engine_faults.h"
-#include "display/monitor_choice.h"
-#include "display/web_view_setup.h"
-#include "display/window_settings.h"
+#include "display/page/web_view_setup.h"
+#include "display/recovery/engine_faults.h"
+#include "display/window/monitor_choice.h"
+#include "display/window/window_settings.h"
 
 namespace pelto {
 

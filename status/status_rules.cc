@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/utf8.h"
-#include "display/display_state.h"
+#include "display/state/display_state.h"
 #include "service/host_state.h"
 
 namespace pelto {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "display/display_state.h"
+#include "display/state/display_state.h"
 #include "service/host_state.h"
 
 namespace pelto {

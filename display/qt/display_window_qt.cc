@@ -14,7 +14,7 @@
 namespace pelto {
 
 DisplayWindow::DisplayWindow(EventLoopMode& loop)
-    : loop_(loop), cursor_(*this, process_pointer_hidden_flag()) {
+    : loop_(loop), pointer_state_(*this, process_pointer_hidden_flag()) {
   // Moves are reported without a button held, so that the pointer is hidden on the first one.
   setMouseTracking(true);
   // The window lives until the process ends, whatever Qt would like to do on a close.
@@ -86,17 +86,17 @@ void DisplayWindow::closeEvent(QCloseEvent* event) {
 }
 
 void DisplayWindow::enterEvent(QEnterEvent* event) {
-  cursor_.pointer_moved_inside();
+  pointer_state_.pointer_moved_inside();
   QWidget::enterEvent(event);
 }
 
 void DisplayWindow::leaveEvent(QEvent* event) {
-  cursor_.pointer_left();
+  pointer_state_.pointer_left();
   QWidget::leaveEvent(event);
 }
 
 void DisplayWindow::mouseMoveEvent(QMouseEvent* event) {
-  cursor_.pointer_moved_inside();
+  pointer_state_.pointer_moved_inside();
   QWidget::mouseMoveEvent(event);
 }
 

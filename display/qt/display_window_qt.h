@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
-#include "display/cursor_state.h"
-#include "display/event_loop.h"
-#include "display/window_settings.h"
+#include "display/window/event_loop.h"
+#include "display/window/pointer_state.h"
+#include "display/window/window_settings.h"
 
 class QScreen;
 
@@ -20,7 +20,7 @@ class DisplayWindow final : public QWidget, private PointerSystem {
   // size with its outer corner on the screen's corner. `screen` is nothing without a monitor.
   void show_with(const WindowSettings& settings, QScreen* screen);
 
-  void hide_pointer_over_client_area() { cursor_.request_hidden(); }
+  void hide_pointer_over_client_area() { pointer_state_.request_hidden(); }
 
  protected:
   bool event(QEvent* event) override;
@@ -35,7 +35,7 @@ class DisplayWindow final : public QWidget, private PointerSystem {
   void show_pointer(bool shown) override;
 
   EventLoopMode& loop_;
-  CursorState cursor_;
+  PointerState pointer_state_;
   bool activation_asked_ = false;
 };
 

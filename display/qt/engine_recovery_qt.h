@@ -12,10 +12,10 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
-#include "display/engine_faults.h"
-#include "display/page_probe.h"
 #include "display/qt/zygote_watch_qt.h"
-#include "display/recovery_schedule.h"
+#include "display/recovery/engine_faults.h"
+#include "display/recovery/page_probe.h"
+#include "display/recovery/recovery_schedule.h"
 
 class QWebEngineProfile;
 class QWebEngineView;

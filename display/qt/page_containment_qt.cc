@@ -20,8 +20,8 @@
 #include <QWebEngineView>
 #include <QWidget>
 
-#include "display/page_guard_script.h"
-#include "display/page_refusals.h"
+#include "display/page/page_guard_script.h"
+#include "display/page/page_refusals.h"
 
 namespace pelto {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "display/load_display_config.h"
+#include "display/config/load_display_config.h"
 
 namespace pelto {
 

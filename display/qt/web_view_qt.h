@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/result.h"
-#include "display/web_view_setup.h"
+#include "display/page/web_view_setup.h"
 
 class QWebEngineProfile;
 class QWebEngineView;

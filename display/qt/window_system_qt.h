@@ -9,12 +9,12 @@
 #include <QList>
 
 #include "common/result.h"
-#include "display/event_loop.h"
-#include "display/monitor_choice.h"
+#include "display/page/web_view_setup.h"
 #include "display/qt/display_window_qt.h"
 #include "display/qt/web_view_qt.h"
-#include "display/web_view_setup.h"
-#include "display/window_settings.h"
+#include "display/window/event_loop.h"
+#include "display/window/monitor_choice.h"
+#include "display/window/window_settings.h"
 #include "display/window_system.h"
 
 class QScreen;

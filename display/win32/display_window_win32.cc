@@ -40,7 +40,7 @@ Result<bool> pointer_over_client_area_of(HWND window) {
   return over_client_area(window, pointer);
 }
 
-// Where the pointer is, for the cursor state of one window.
+// Where the pointer is, for the pointer state of one window.
 class WindowPointer final : public PointerSystem {
  public:
   void attach(HWND window) { window_ = window; }
@@ -54,7 +54,7 @@ class WindowPointer final : public PointerSystem {
 };
 
 struct WindowState {
-  WindowState() : cursor(pointer, process_pointer_hidden_flag()) {}
+  WindowState() : pointer_state(pointer, process_pointer_hidden_flag()) {}
 
   bool fullscreen = false;
   // The client area's logical size: the configured one, then whatever the user resizes the
@@ -71,7 +71,7 @@ struct WindowState {
   bool events_attached = false;
   EventLoopMode events;
   WindowPointer pointer;
-  CursorState cursor;
+  PointerState pointer_state;
   // A WM_MOUSELEAVE has been asked for and not come yet.
   bool leave_tracked = false;
   // Set while the pointer is followed over the child windows too (see follow_pointer).
@@ -164,7 +164,7 @@ void pointer_left_window(HWND window, WindowState& state) {
     Result<bool> over = pointer_over_client_area_of(window);
     if (over && over.value()) return;
   }
-  state.cursor.pointer_left();
+  state.pointer_state.pointer_left();
 }
 
 // The one window whose pointer the hook follows: there is one display window per process.
@@ -180,9 +180,9 @@ LRESULT CALLBACK follow_pointer(int code, WPARAM message, LPARAM data) {
     const POINT point = reinterpret_cast<const MSLLHOOKSTRUCT*>(data)->pt;
     if (Result<bool> over = over_client_area(followed_window, point); state != nullptr && over) {
       if (over.value()) {
-        state->cursor.pointer_moved_inside();
+        state->pointer_state.pointer_moved_inside();
       } else {
-        state->cursor.pointer_left();
+        state->pointer_state.pointer_left();
       }
     }
   }
@@ -213,7 +213,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       // Only reported: the window itself stays until the process ends.
       return 0;
     case WM_MOUSEMOVE:
-      state->cursor.pointer_moved_inside();
+      state->pointer_state.pointer_moved_inside();
       track_pointer_leaving(window, *state);
       return 0;
     case WM_MOUSELEAVE:
@@ -315,16 +315,17 @@ Result<HWND> new_display_window(const WindowSettings& settings) {
 void hide_pointer_over_client_area(HWND window) {
   WindowState* state = state_of(window);
   if (state == nullptr) return;
-  state->cursor.request_hidden();
-  if (!state->cursor.hidden_requested()) return;
+  state->pointer_state.request_hidden();
+  if (!state->pointer_state.hidden_requested()) return;
   // Already inside: WM_MOUSELEAVE must come when it goes, or it would stay hidden elsewhere.
   // Should the window not be under the pointer after all, the leave is posted at once.
-  if (state->cursor.pointer_inside()) track_pointer_leaving(window, *state);
+  if (state->pointer_state.pointer_inside()) track_pointer_leaving(window, *state);
 }
 
 void follow_pointer_over_child_windows(HWND window) {
   WindowState* state = state_of(window);
-  if (state == nullptr || !state->cursor.hidden_requested() || state->pointer_hook != nullptr) {
+  if (state == nullptr || !state->pointer_state.hidden_requested() ||
+      state->pointer_hook != nullptr) {
     return;
   }
   // Without the hook the pointer is still hidden over the window's own client area.

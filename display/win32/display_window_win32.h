@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/result.h"
-#include "display/cursor_state.h"
-#include "display/event_loop.h"
-#include "display/window_settings.h"
+#include "display/window/event_loop.h"
+#include "display/window/pointer_state.h"
+#include "display/window/window_settings.h"
 
 namespace pelto {
 

@@ -3,7 +3,7 @@
 #include <ole2.h>
 #include <shellapi.h>
 
-#include "display/win32/com_object_win32.h"
+#include "display/win32/webview2/com_object_win32.h"
 
 namespace pelto {
 

@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "common/win32/text_win32.h"
-#include "display/win32/com_object_win32.h"
-#include "display/win32/completion_handler_win32.h"
 #include "display/win32/renderer_ending_win32.h"
-#include "display/win32/webview2_call_win32.h"
+#include "display/win32/webview2/com_object_win32.h"
+#include "display/win32/webview2/completion_handler_win32.h"
+#include "display/win32/webview2/webview2_call_win32.h"
 
 namespace pelto {
 

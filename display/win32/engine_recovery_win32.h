@@ -15,13 +15,13 @@
 #include <optional>
 
 #include "common/result.h"
-#include "display/engine_faults.h"
-#include "display/recovery_schedule.h"
-#include "display/runtime_reports.h"
-#include "display/web_view_setup.h"
-#include "display/win32/completion_handler_win32.h"
+#include "display/page/web_view_setup.h"
+#include "display/recovery/engine_faults.h"
+#include "display/recovery/recovery_schedule.h"
+#include "display/recovery/runtime_reports.h"
 #include "display/win32/renderer_ending_win32.h"
 #include "display/win32/web_view_win32.h"
+#include "display/win32/webview2/completion_handler_win32.h"
 
 namespace pelto {
 

@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "display/win32/com_object_win32.h"
+#include "display/win32/webview2/com_object_win32.h"
 
 namespace pelto {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "webview2.h"
+#include "display/win32/webview2/webview2_interfaces.h"
 
 namespace pelto {
 

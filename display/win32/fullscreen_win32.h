@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "display/window_settings.h"
+#include "display/window/window_settings.h"
 
 namespace pelto {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "display/monitor_choice.h"
+#include "display/window/monitor_choice.h"
 
 namespace pelto {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/win32/text_win32.h"
-#include "display/page_refusals.h"
-#include "display/win32/com_object_win32.h"
-#include "display/win32/webview2_call_win32.h"
+#include "display/page/page_refusals.h"
+#include "display/win32/webview2/com_object_win32.h"
+#include "display/win32/webview2/webview2_call_win32.h"
 
 namespace pelto {
 

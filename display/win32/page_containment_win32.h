@@ -30,8 +30,8 @@
 #include <wrl/client.h>
 
 #include "common/result.h"
-#include "display/engine_faults.h"
-#include "webview2.h"
+#include "display/recovery/engine_faults.h"
+#include "display/win32/webview2/webview2_interfaces.h"
 
 namespace pelto {
 

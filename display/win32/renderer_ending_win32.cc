@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/system.h"
-#include "display/win32/webview2_call_win32.h"
+#include "display/win32/webview2/webview2_call_win32.h"
 
 namespace pelto {
 

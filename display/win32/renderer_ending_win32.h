@@ -15,8 +15,8 @@
 #include <functional>
 
 #include "common/result.h"
-#include "display/win32/com_object_win32.h"
-#include "webview2.h"
+#include "display/win32/webview2/com_object_win32.h"
+#include "display/win32/webview2/webview2_interfaces.h"
 
 namespace pelto {
 

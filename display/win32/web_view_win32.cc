@@ -9,13 +9,13 @@
 
 #include "common/system.h"
 #include "common/win32/text_win32.h"
-#include "display/page_guard_script.h"
+#include "display/page/page_guard_script.h"
 #include "display/win32/apartment_win32.h"
-#include "display/win32/completion_handler_win32.h"
 #include "display/win32/display_window_win32.h"
 #include "display/win32/environment_options_win32.h"
 #include "display/win32/page_containment_win32.h"
-#include "display/win32/webview2_call_win32.h"
+#include "display/win32/webview2/completion_handler_win32.h"
+#include "display/win32/webview2/webview2_call_win32.h"
 
 namespace pelto {
 

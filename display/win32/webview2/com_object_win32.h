@@ -1,0 +1,51 @@
+// IUnknown for the few COM objects that the display implements itself (the environment options,
+// the completion handlers, the drop target): one interface each, answered for it and for IUnknown
+// only.
+#pragma once
+
+#include <windows.h>
+#include <wrl/client.h>
+
+#include "display/win32/webview2/webview2_interfaces.h"
+
+namespace pelto {
+
+template <typename Interface>
+class ComObject : public Interface {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (id == interface_id<IUnknown>() || id == interface_id<Interface>()) {
+      *object = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = InterlockedDecrement(&references_);
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  ComObject() = default;
+  virtual ~ComObject() = default;
+
+ private:
+  // The runtime may hold an object on a thread of its own.
+  LONG references_ = 1;
+};
+
+// Takes over the one reference of a freshly made object. Not ComPtr::Attach: MinGW-w64's
+// Attach adds a reference of its own, which would keep every such object alive for ever.
+template <typename Object>
+Microsoft::WRL::ComPtr<Object> adopt(Object* fresh) {
+  Microsoft::WRL::ComPtr<Object> pointer(fresh);
+  fresh->Release();
+  return pointer;
+}
+
+}  // namespace pelto
