@@ -18,7 +18,8 @@ import time
 from pathlib import Path
 
 GIB = 1 << 30
-RSS_TARGET_KIB = 3 * 1024
+RSS_TARGET_KIB = 1.4 * 1024
+RSS_TARGET = "at most 1.4 MiB"
 CPU_TARGET_PERCENT = 0.05
 THROUGHPUT_TARGET = 0.90
 POLL = 0.001  # seconds between looks at a growing file: 1 ms on runs of several hundred ms
@@ -423,7 +424,7 @@ def print_idle_rows(idle, against):
     print("| measure | figure | target | |")
     print("| --- | --- | --- | --- |")
     print(f"| peak resident memory (VmHWM), idle child, as the preset links it | {idle['hwm_kib']} KiB "
-          f"({idle['hwm_kib'] / 1024:.2f} MiB) | at most 3 MiB | {met(idle['hwm_kib'] <= RSS_TARGET_KIB)} |")
+          f"({idle['hwm_kib'] / 1024:.2f} MiB) | {RSS_TARGET} | {met(idle['hwm_kib'] <= RSS_TARGET_KIB)} |")
     print(f"| CPU time (user+sys) over {idle['elapsed_s']:.0f} s from its start, idle child | "
           f"{idle['cpu_s'] * 1000:.1f} ms = {idle['cpu_percent']:.4f} % of one core "
           f"({idle['settled_percent']:.4f} % after the first {idle['settled_after_s']:g} s) | "
@@ -516,7 +517,7 @@ def main():
     print("| measure | figure | target | |")
     print("| --- | --- | --- | --- |")
     print(f"| peak resident memory (VmHWM), idle child, as the preset links it | {idle['hwm_kib']} KiB "
-          f"({idle['hwm_kib'] / 1024:.2f} MiB) | at most 3 MiB | {met(rss_ok)} |")
+          f"({idle['hwm_kib'] / 1024:.2f} MiB) | {RSS_TARGET} | {met(rss_ok)} |")
     print(f"| CPU time (user+sys) over {idle['elapsed_s']:.0f} s from its start, idle child | "
           f"{idle['cpu_s'] * 1000:.1f} ms = {idle['cpu_percent']:.4f} % of one core "
           f"({idle['settled_percent']:.4f} % after the first {idle['settled_after_s']:g} s) | "
@@ -529,10 +530,10 @@ def main():
           f"| {same_offset * 100:.1f} % | at least 90 % | {met(same_offset >= THROUGHPUT_TARGET)} |")
     for name, v in variants:
         if v is None:
-            print(f"| peak resident memory, linked {name} | does not link here | at most 3 MiB | |")
+            print(f"| peak resident memory, linked {name} | does not link here | {RSS_TARGET} | |")
         else:
             print(f"| peak resident memory, linked {name} | {v['hwm_kib']} KiB "
-                  f"({v['hwm_kib'] / 1024:.2f} MiB) | at most 3 MiB "
+                  f"({v['hwm_kib'] / 1024:.2f} MiB) | {RSS_TARGET} "
                   f"| {met(v['hwm_kib'] <= RSS_TARGET_KIB)} |")
 
     print(f"\n1 GiB of `pelto-testchild spew` output into a file, {args.runs} runs each: seconds from "

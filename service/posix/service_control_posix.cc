@@ -1,10 +1,14 @@
 #include "service/service_control.h"
 
-#include <systemd/sd-daemon.h>
 #include <cerrno>
 #include <csignal>
+#include <optional>
+#include <string>
 
 #include "common/system.h"
+#include "common/utf8.h"
+#include "service/posix/notice_socket_posix.h"
+#include "service/service_manager_notices.h"
 #include "service/service_status.h"
 #include "service/system_supervision.h"
 
@@ -33,17 +37,24 @@ Result<Done> install_stop_handlers() {
   return Done{};
 }
 
+void report(std::optional<std::string> failure) {
+  if (failure) write_standard_error(with_replacement_characters(*failure));
+}
+
 }  // namespace
 
 Result<ServiceEnd> run_as_service(const std::string& entry_name) {
   if (Result<Done> installed = install_stop_handlers(); !installed) {
     return Failure{installed.error()};
   }
-  // Without NOTIFY_SOCKET (not started by systemd) the notifications are no-ops.
-  sd_notify(0, "READY=1");
+  // Without NOTIFY_SOCKET (not started by systemd) nothing is sent.
+  ServiceManagerNotices notices(
+      notice_address(environment_variable(kNotifySocketVariable), kNoticeAddressCapacity),
+      send_notice);
+  report(notices.ready());
   const Result<Done> supervised = supervise(entry_name, &service_stop_flag());
   if (!supervised) return ServiceEnd{supervised.error()};
-  sd_notify(0, "STOPPING=1");
+  report(notices.stopping());
   return ServiceEnd{};
 }
 

@@ -3,7 +3,10 @@
 import os
 import signal
 import socket
+import struct
+import tempfile
 import uuid
+from pathlib import Path
 
 import pytest
 
@@ -13,17 +16,33 @@ pytestmark = pytest.mark.skipif(PLATFORM != "linux", reason="the Linux service m
 
 
 class NotifySocket:
-    """A datagram socket in the role of the service manager's notification socket."""
+    """A datagram socket in the role of the service manager's notification socket, at an abstract
+    name or at a path. Like the manager it asks for the sender's credentials, so that it can tell
+    which process each notice came from."""
 
-    def __init__(self):
-        address = f"\0pelto-test-{uuid.uuid4().hex}"
+    def __init__(self, kind):
+        self.folder = tempfile.TemporaryDirectory(prefix="pelto-notify-")
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
-        self.socket.bind(address)
-        self.environment = {"NOTIFY_SOCKET": "@" + address[1:]}
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_PASSCRED, 1)
+        if kind == "abstract":
+            self.address = f"\0pelto-test-{uuid.uuid4().hex}"
+            self.environment = {"NOTIFY_SOCKET": "@" + self.address[1:]}
+        else:
+            self.address = str(Path(self.folder.name) / "notify")
+            self.environment = {"NOTIFY_SOCKET": self.address}
+        self.socket.bind(self.address)
+        self.senders = []  # the process id that sent each notice received
+
+    def _receive_one(self):
+        data, ancillary, _, _ = self.socket.recvmsg(4096, socket.CMSG_SPACE(struct.calcsize("3i")))
+        for level, kind, value in ancillary:
+            if level == socket.SOL_SOCKET and kind == socket.SCM_CREDENTIALS:
+                self.senders.append(struct.unpack("3i", value)[0])
+        return data.decode()
 
     def receive(self):
         self.socket.settimeout(PATIENCE)
-        return self.socket.recv(4096).decode()
+        return self._receive_one()
 
     def pending(self):
         """The notifications that have arrived and not been received yet."""
@@ -31,16 +50,32 @@ class NotifySocket:
         messages = []
         while True:
             try:
-                messages.append(self.socket.recv(4096).decode())
+                messages.append(self._receive_one())
             except BlockingIOError:
                 return messages
 
+    def fill(self):
+        """Fills the socket's queue, as a manager that has stopped reading would leave it."""
+        sender = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        sender.setblocking(False)
+        try:
+            while True:
+                sender.sendto(b"X_FILLER=1", self.address)
+        except BlockingIOError:
+            pass
+        finally:
+            sender.close()
 
-@pytest.fixture
-def notify_socket():
-    receiver = NotifySocket()
+    def close(self):
+        self.socket.close()
+        self.folder.cleanup()
+
+
+@pytest.fixture(params=["abstract", "path"])
+def notify_socket(request):
+    receiver = NotifySocket(request.param)
     yield receiver
-    receiver.socket.close()
+    receiver.close()
 
 
 @pytest.mark.parametrize("signals", [[signal.SIGTERM], [signal.SIGINT], [signal.SIGTERM, signal.SIGTERM]],
@@ -57,11 +92,54 @@ def test_a_stop_signal_ends_the_child_and_then_the_host(host, notify_socket, sig
     assert process.wait(timeout=PATIENCE) == 0
 
     assert notify_socket.pending() == ["STOPPING=1"]
+    # The manager takes notices from the process it started only.
+    assert notify_socket.senders == [process.pid, process.pid]
     assert not host.alive(child_pid)
     messages = host.messages()
     assert messages[-1] == "stoppad"
     assert messages.count("stoppad") == 1
     assert process.stderr.read() == b""
+
+
+# NOTIFY_SOCKET values that reach no manager, and the reason the host gives for the first notice.
+TOO_LONG = "/" + "n" * 200
+UNREACHABLE_MANAGERS = {
+    "longer-than-an-address":
+        (TOO_LONG, f"NOTIFY_SOCKET {TOO_LONG}: adressen är 202 byte, högst 108 får plats"),
+    "relative-path":
+        ("run/notify", "NOTIFY_SOCKET run/notify: varken en sökväg (/...) eller ett abstrakt namn (@...)"),
+    "no-such-path": ("/nonexistent/pelto/notify", "No such file or directory (os error 2)"),
+    "abstract-name-nobody-holds": (f"@pelto-test-{uuid.uuid4().hex}", "Connection refused (os error 111)"),
+}
+
+
+def serves_and_stops(host, environment):
+    """Starts the host on an entry whose child runs until the stop, stops it with SIGTERM as the
+    manager would, checks that both ended properly and returns what the host wrote on standard
+    error."""
+    native_pidfile, pidfile = host.pidfile("child")
+    host.write_table({"kassa": host.child("pidfile", native_pidfile, "sleep", "600")})
+    process = host.start("kassa", env=environment)
+    child_pid = host.child_pid(pidfile)
+    process.send_signal(signal.SIGTERM)
+    assert process.wait(timeout=PATIENCE) == 0
+    assert not host.alive(child_pid)
+    assert host.messages()[-1] == "stoppad"
+    return process.stderr.read().decode()
+
+
+@pytest.mark.parametrize("variable, reason", UNREACHABLE_MANAGERS.values(), ids=UNREACHABLE_MANAGERS.keys())
+def test_a_manager_out_of_reach_is_reported_once_and_the_host_still_serves(host, variable, reason):
+    error = serves_and_stops(host, {"NOTIFY_SOCKET": variable})
+    assert error == f"pelto-service: kan inte skicka READY=1 till tjänsthanteraren: {reason}\n"
+
+
+def test_a_manager_that_reads_no_more_does_not_hold_the_host_up(host, notify_socket):
+    # A full queue makes a blocking send wait for ever: the child would never start.
+    notify_socket.fill()
+    error = serves_and_stops(host, notify_socket.environment)
+    assert error == ("pelto-service: kan inte skicka READY=1 till tjänsthanteraren: "
+                     "Resource temporarily unavailable (os error 11)\n")
 
 
 def test_a_stop_signal_in_a_restart_delay_ends_the_host_without_stoppad(host):
