@@ -6,19 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/local_time_for_tests.h"
+
 namespace pelto {
 namespace {
-
-std::tm local_time(int year, int month, int day, int hour, int minute, int second) {
-  std::tm time{};
-  time.tm_year = year - 1900;
-  time.tm_mon = month - 1;
-  time.tm_mday = day;
-  time.tm_hour = hour;
-  time.tm_min = minute;
-  time.tm_sec = second;
-  return time;
-}
 
 // The fields as the system gave them, every one at its full width, so that the lines of a log
 // sort by their stamps as text.
