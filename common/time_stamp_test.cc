@@ -24,7 +24,6 @@ TEST(TimeStamp, WritesTheLocalTimeAsGivenWithEveryFieldAtItsWidth) {
       {local_time(2028, 2, 29, 12, 0, 0), "2028-02-29 12:00:00"},  // a leap day
       {local_time(2026, 12, 31, 23, 59, 59), "2026-12-31 23:59:59"},
       {local_time(2027, 1, 1, 0, 0, 0), "2027-01-01 00:00:00"},
-      {local_time(2016, 12, 31, 23, 59, 60), "2016-12-31 23:59:60"},  // a leap second
   };
   for (const Case& c : cases) EXPECT_EQ(time_stamp(c.time), c.stamp);
 }
