@@ -1,3 +1,5 @@
+#include "common/environment.h"
+
 #include "common/path.h"
 #include "common/system.h"
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
+
 namespace pelto::fuzz {
 
 // The input's bytes as texts separated by NUL bytes, at most `count` of them (the last one takes
@@ -52,15 +54,6 @@ inline void check(bool holds, const std::string& what, std::string_view detail =
   if (!holds) fail(what, detail);
 }
 
-// Characters from the start of `line` (UTF-8 lead bytes and stray bytes each count one).
-inline std::size_t characters(std::string_view line) {
-  std::size_t n = 0;
-  for (char c : line) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
 // A description of a fault found while parsing `input`: it must end in "at line N column M"
 // with N a line of the input and M a column of that line or just past its end.
 inline void check_fault_position(const std::string& description, std::string_view input) {
@@ -80,8 +73,8 @@ inline void check_fault_position(const std::string& description, std::string_vie
     }
   }
   check(line >= 1 && line <= lines.size(), "fault line outside the input", description);
-  check(column >= 1 && column <= characters(lines[line - 1]) + 1, "fault column outside its line",
-        description);
+  check(column >= 1 && column <= character_count(lines[line - 1]) + 1,
+        "fault column outside its line", description);
 }
 
 }  // namespace pelto::fuzz

@@ -135,9 +135,9 @@ std::string shortened_quote(std::string description, std::string_view opening) {
   size_t stop = description.find("'; expected", start);
   if (stop == std::string::npos) stop = description.size() - 1;
   if (stop <= start || stop - start <= kKeep) return description;
-  size_t cut = stop - kKeep;
-  while (cut < stop && (static_cast<unsigned char>(description[cut]) & 0xC0) == 0x80) ++cut;
-  return description.substr(0, start) + "..." + description.substr(cut);
+  const std::string_view quoted = std::string_view(description).substr(start, stop - start);
+  return description.substr(0, start) + "..." + std::string(utf8_tail(quoted, kKeep)) +
+         description.substr(stop);
 }
 
 // "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error ..." without
@@ -277,10 +277,7 @@ std::string position_text(std::string_view text, size_t offset) {
       line_start = i + 1;
     }
   }
-  size_t column = 1;
-  for (size_t i = line_start; i < offset; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
-  }
+  const size_t column = 1 + character_count(text.substr(line_start, offset - line_start));
   return " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 

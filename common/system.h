@@ -26,11 +26,6 @@ using NativeFile = int;
 // they are (a path that is not UTF-8 must still name its folder); UTF-8 on Windows.
 std::optional<std::string> environment_variable(const std::string& name);
 
-// A folder named by an environment variable (ProgramData, LOCALAPPDATA, HOME): an empty value
-// counts as unset, and a relative one is taken against the working folder, so that the folder
-// is the same wherever it is used from and every message shows it in full.
-std::optional<std::string> folder_from_environment(const std::string& name);
-
 // The working folder, or nothing when the system cannot tell.
 std::optional<std::string> current_folder();
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/environment.h"
 #include "common/path.h"
 
 #ifdef _WIN32

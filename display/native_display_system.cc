@@ -1,5 +1,6 @@
 #include "display/native_display_system.h"
 
+#include "common/environment.h"
 #include "common/path.h"
 #include "common/system.h"
 #include "common/whole_file.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/utf8.h"
+
 namespace pelto {
 
 namespace {
@@ -91,22 +93,12 @@ std::string shown(std::string_view argument) {
     }
   }
   if (taken < argument.size()) {
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
-      text.pop_back();
-    if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+    // The bytes taken of a character that the cut splits end the text as they are (what is
+    // made visible is ASCII, a whole character each).
+    text.resize(text.size() - (taken - utf8_head(argument, taken).size()));
     text += "...";
   }
   return text;
-}
-
-// Length in UTF-16 code units, the unit the interpreter counts in.
-size_t utf16_length(std::string_view text) {
-  size_t length = 0;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80) length += byte >= 0xF0 ? 2 : 1;
-  }
-  return length;
 }
 
 }  // namespace
@@ -141,6 +133,7 @@ Result<std::string> batch_command_line(const std::string& script,
     append_batch_argument(command, argument);
   }
   command += '"';
+  // The interpreter counts in UTF-16 code units.
   if (utf16_length(command) > kLongestInterpreterCommand) {
     return Failure{"the arguments make the command for the batch file longer than the " +
                    std::to_string(kLongestInterpreterCommand) +

@@ -86,6 +86,17 @@ TEST(BatchCommandLine, RefusesWhatNoQuotingCarriesNamingTheArgument) {
       {{std::string(100, 'a') + "\n"},
        "argument 1 \"" + std::string(60, 'a') +
            "...\" holds a line break, which cannot be passed to a batch file"},
+      // The cut at 60 bytes splits no character: one it would split goes, one it ends after stays.
+      {{std::string(59, 'a') + "\xC3\xA4x\n"},
+       "argument 1 \"" + std::string(59, 'a') +
+           "...\" holds a line break, which cannot be passed to a batch file"},
+      {{std::string(58, 'a') + "\xC3\xA4xx\n"},
+       "argument 1 \"" + std::string(58, 'a') +
+           "\xC3\xA4...\" holds a line break, which cannot be passed to a batch file"},
+      // nor the two characters that show a line break.
+      {{std::string(59, 'a') + "\n\xE2\x82\xAC\n"},
+       "argument 1 \"" + std::string(59, 'a') +
+           "\\n...\" holds a line break, which cannot be passed to a batch file"},
   };
   for (const Case& c : cases) {
     Result<std::string> line = batch_command_line("C:\\k\\run.bat", c.arguments);

@@ -1,5 +1,6 @@
 #include "service/folders.h"
 
+#include "common/environment.h"
 #include "common/system.h"
 
 namespace pelto {

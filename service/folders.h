@@ -9,6 +9,12 @@
 
 namespace pelto {
 
+// Both folders, as a placeholder in services.json names them: {data} and {bin}.
+struct Folders {
+  std::string data;
+  std::string program;
+};
+
 // The data folder for a given ProgramData value (unset: the system's default).
 std::string data_folder_for(const std::optional<std::string>& program_data,
                             PathStyle style = kNativePathStyle);

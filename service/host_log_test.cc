@@ -6,20 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "common/local_time_for_tests.h"
+
 namespace pelto {
 namespace {
-
-std::tm local_time(int year, int month, int day, int hour, int minute, int second) {
-  std::tm time{};
-  time.tm_year = year - 1900;
-  time.tm_mon = month - 1;
-  time.tm_mday = day;
-  time.tm_hour = hour;
-  time.tm_min = minute;
-  time.tm_sec = second;
-  time.tm_isdst = -1;
-  return time;
-}
 
 TEST(FormatLogLine, ZeroPaddedStampAndOneLineFeed) {
   EXPECT_EQ(format_log_line(local_time(2025, 3, 1, 7, 5, 9), "startar om om 1 s"),

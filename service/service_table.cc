@@ -46,19 +46,15 @@ unsigned small_letter(unsigned code) {
 // share one log there. `name` is valid UTF-8.
 std::string case_folded(std::string_view name) {
   std::string folded;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const unsigned char lead = static_cast<unsigned char>(name[i]);
-    if (lead < 0x80) {
-      folded += static_cast<char>(small_letter(lead));
-    } else if (lead >= 0xC3 && lead <= 0xC5 && i + 1 < name.size()) {
-      // U+00C0 to U+017F, two bytes each.
-      const unsigned code =
-          small_letter(((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(name[++i]) & 0x3Fu));
-      folded += static_cast<char>(0xC0 | (code >> 6));
-      folded += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      folded += static_cast<char>(lead);
+  while (!name.empty()) {
+    const Utf8Character character = first_character(name);
+    if (character.length == 0) {
+      folded += name.front();  // never in a name read as JSON, which is valid UTF-8
+      name.remove_prefix(1);
+      continue;
     }
+    append_utf8(folded, small_letter(character.code_point));
+    name.remove_prefix(character.length);
   }
   return folded;
 }

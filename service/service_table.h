@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "service/folders.h"
 
 namespace pelto {
 
@@ -20,11 +21,6 @@ struct LaunchSpec {
   std::string working_folder;
   // Set for the child on top of the host's own environment, replacing variables of these names.
   std::vector<std::pair<std::string, std::string>> extra_environment;
-};
-
-struct Folders {
-  std::string data;
-  std::string program;
 };
 
 // The child's argument list as both systems hand it over: the program first, then the arguments.

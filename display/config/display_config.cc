@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_reader.h"
+#include "common/utf8.h"
 
 namespace pelto {
 
@@ -21,9 +22,7 @@ using Kind = JsonScalar::Kind;
 std::string abbreviated(std::string_view text) {
   constexpr size_t kMost = 40;
   if (text.size() <= kMost) return std::string(text);
-  size_t cut = kMost;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(text.substr(0, cut)) + "...";
+  return std::string(utf8_head(text, kMost)) + "...";
 }
 
 std::string found_text(const JsonScalar& value) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/utf8.h"
+
 namespace pelto {
 
 namespace {
@@ -16,52 +18,22 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
-bool is_continuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The code point of one UTF-8 sequence. A malformed one (which a configuration never holds, being
-// read as valid UTF-8) counts as U+FFFD, which is no white space.
-char32_t code_point(std::string_view sequence) {
-  const auto lead = static_cast<unsigned char>(sequence[0]);
-  const size_t length = lead < 0x80    ? 1
-                        : lead >= 0xF0 ? 4
-                        : lead >= 0xE0 ? 3
-                        : lead >= 0xC0 ? 2
-                                       : 0;
-  if (length != sequence.size()) return 0xFFFD;
-  if (length == 1) return lead;
-  char32_t value = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    value = (value << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3F);
-  }
-  return value;
-}
-
-size_t first_sequence_length(std::string_view text) {
-  size_t n = 1;
-  while (n < text.size() && is_continuation(text[n])) ++n;
-  return n;
-}
-
-size_t last_sequence_length(std::string_view text) {
-  size_t n = 1;
-  while (n < text.size() && is_continuation(text[text.size() - n])) ++n;
-  return n;
-}
-
 }  // namespace
 
+// A malformed sequence (which a configuration never holds, being read as valid UTF-8) counts as
+// U+FFFD, which is no white space, and ends the trimming; so does a character that stray
+// continuation bytes follow, as they would at the end.
 std::string_view trim_white_space(std::string_view text) {
   while (!text.empty()) {
-    const size_t n = first_sequence_length(text);
-    if (!is_white_space(code_point(text.substr(0, n)))) break;
-    text.remove_prefix(n);
+    const Utf8Character first = first_character(text);
+    if (!is_white_space(first.code_point)) break;
+    if (first.length < text.size() && is_continuation_byte(text[first.length])) break;
+    text.remove_prefix(first.length);
   }
   while (!text.empty()) {
-    const size_t n = last_sequence_length(text);
-    if (!is_white_space(code_point(text.substr(text.size() - n)))) break;
-    text.remove_suffix(n);
+    const Utf8Character last = last_character(text);
+    if (!is_white_space(last.code_point)) break;
+    text.remove_suffix(last.length);
   }
   return text;
 }

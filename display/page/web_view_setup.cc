@@ -1,5 +1,6 @@
 #include "display/page/web_view_setup.h"
 
+#include "common/utf8.h"
 #include "display/config/configuration_lock.h"
 
 namespace pelto {
@@ -10,16 +11,6 @@ std::string web_view_data_folder(const std::string& user_folder,
 }
 
 namespace {
-
-// Windows counts a path in UTF-16 units: one for each character, two beyond U+FFFF.
-size_t utf16_length(const std::string& text) {
-  size_t units = 0;
-  for (unsigned char byte : text) {
-    if ((byte & 0xC0) != 0x80) ++units;  // each character's first byte
-    if (byte >= 0xF0) ++units;           // four bytes in UTF-8, two units in UTF-16
-  }
-  return units;
-}
 
 // The longest path Windows opens without the long-path prefix, less its terminating NUL.
 constexpr size_t kWindowsLongestPath = 259;

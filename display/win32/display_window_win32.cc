@@ -289,10 +289,9 @@ Result<HWND> new_display_window(const WindowSettings& settings) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
-  // 4.
   ShowWindow(window, SW_SHOW);
 
-  // 5. Onto the chosen monitor's corner; a change of scale on the way keeps the logical size.
+  // 4. Onto the chosen monitor's corner; a change of scale on the way keeps the logical size.
   if (const std::optional<WindowPosition> corner = settings.position()) {
     state->placing_at = POINT{corner->left, corner->top};
     SetWindowPos(window, nullptr, corner->left, corner->top, 0, 0,
@@ -300,11 +299,10 @@ Result<HWND> new_display_window(const WindowSettings& settings) {
     state->placing_at.reset();
   }
 
-  // 6. The web view comes into this same apartment later.
+  // 5. The web view comes into this same apartment later.
   enter_single_threaded_apartment();
   register_drop_target(window);
 
-  // 7.
   state->tracking_user_size = true;
   state->events_attached = true;
   InvalidateRect(window, nullptr, TRUE);

@@ -197,10 +197,8 @@ std::string detail_of(ICoreWebView2ProcessFailedEventArgs* args,
   };
   if (const char* name = process_name(kind)) add(name);
   ComPtr<ICoreWebView2ProcessFailedEventArgs2> args2;
-  if (FAILED(args->QueryInterface(interface_id<ICoreWebView2ProcessFailedEventArgs2>(),
-                                  reinterpret_cast<void**>(args2.GetAddressOf())))) {
-    return detail;
-  }
+  query(ComPtr<ICoreWebView2ProcessFailedEventArgs>(args), args2);
+  if (!args2) return detail;
   LPWSTR description = nullptr;
   if (SUCCEEDED(args2->get_ProcessDescription(&description)) && description != nullptr) {
     add(to_utf8(description));

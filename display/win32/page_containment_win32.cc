@@ -207,105 +207,119 @@ Result<Done> contain_page(const ComPtr<ICoreWebView2Controller>& controller,
   const auto refusals = std::make_shared<PageRefusals>(log);
   // The page's dialogs go to the handler below instead of the runtime's own boxes.
   ComPtr<ICoreWebView2Settings> settings;
-  HRESULT result = web_view->get_Settings(&settings);
-  if (FAILED(result)) return webview2_error("get_Settings", result);
-  if (!settings) return nothing_returned("get_Settings");
-  result = settings->put_AreDefaultScriptDialogsEnabled(FALSE);
-  if (FAILED(result)) return webview2_error("put_AreDefaultScriptDialogsEnabled", result);
+  PELTO_RETURN_IF_ERROR(checked("get_Settings", web_view->get_Settings(&settings)));
+  PELTO_RETURN_IF_ERROR(returned("get_Settings", settings));
+  PELTO_RETURN_IF_ERROR(checked("put_AreDefaultScriptDialogsEnabled",
+                                settings->put_AreDefaultScriptDialogsEnabled(FALSE)));
 
   // The runtime removes the handlers with the web view; the tokens are not needed.
   EventRegistrationToken token;
-  result = web_view->add_ScriptDialogOpening(
-      answer<ICoreWebView2ScriptDialogOpeningEventHandler>(answer_script_dialog, refusals).Get(),
-      &token);
-  if (FAILED(result)) return webview2_error("add_ScriptDialogOpening", result);
-  result = web_view->add_PermissionRequested(
-      answer<ICoreWebView2PermissionRequestedEventHandler>(answer_permission, refusals).Get(),
-      &token);
-  if (FAILED(result)) return webview2_error("add_PermissionRequested", result);
-  result = web_view->add_NewWindowRequested(
-      answer<ICoreWebView2NewWindowRequestedEventHandler>(answer_new_window, refusals).Get(),
-      &token);
-  if (FAILED(result)) return webview2_error("add_NewWindowRequested", result);
+  PELTO_RETURN_IF_ERROR(checked(
+      "add_ScriptDialogOpening",
+      web_view->add_ScriptDialogOpening(
+          answer<ICoreWebView2ScriptDialogOpeningEventHandler>(answer_script_dialog, refusals)
+              .Get(),
+          &token)));
+  PELTO_RETURN_IF_ERROR(checked(
+      "add_PermissionRequested",
+      web_view->add_PermissionRequested(
+          answer<ICoreWebView2PermissionRequestedEventHandler>(answer_permission, refusals).Get(),
+          &token)));
+  PELTO_RETURN_IF_ERROR(checked(
+      "add_NewWindowRequested",
+      web_view->add_NewWindowRequested(
+          answer<ICoreWebView2NewWindowRequestedEventHandler>(answer_new_window, refusals).Get(),
+          &token)));
 
   if (const auto web_view4 = later_interface<ICoreWebView2_4>(web_view, "ICoreWebView2_4",
                                                               PageAnswer::downloads, *refusals)) {
-    result = web_view4->add_DownloadStarting(
-        answer<ICoreWebView2DownloadStartingEventHandler>(answer_download, refusals).Get(), &token);
-    if (FAILED(result)) return webview2_error("add_DownloadStarting", result);
+    PELTO_RETURN_IF_ERROR(checked(
+        "add_DownloadStarting",
+        web_view4->add_DownloadStarting(
+            answer<ICoreWebView2DownloadStartingEventHandler>(answer_download, refusals).Get(),
+            &token)));
   }
 
   if (const auto web_view10 = later_interface<ICoreWebView2_10>(web_view, "ICoreWebView2_10",
                                                                 PageAnswer::logins, *refusals)) {
-    result = web_view10->add_BasicAuthenticationRequested(
-        answer<ICoreWebView2BasicAuthenticationRequestedEventHandler>(answer_login, refusals).Get(),
-        &token);
-    if (FAILED(result)) return webview2_error("add_BasicAuthenticationRequested", result);
+    PELTO_RETURN_IF_ERROR(checked(
+        "add_BasicAuthenticationRequested",
+        web_view10->add_BasicAuthenticationRequested(
+            answer<ICoreWebView2BasicAuthenticationRequestedEventHandler>(answer_login, refusals)
+                .Get(),
+            &token)));
   }
 
   // The display window's own drop target ignores dropped files, but the web view covers the
   // window and would otherwise take a drop itself and open the file.
   if (const auto controller4 = later_interface<ICoreWebView2Controller4>(
           controller, "ICoreWebView2Controller4", PageAnswer::dropped_files, *refusals)) {
-    result = controller4->put_AllowExternalDrop(FALSE);
-    if (FAILED(result)) return webview2_error("put_AllowExternalDrop", result);
+    PELTO_RETURN_IF_ERROR(
+        checked("put_AllowExternalDrop", controller4->put_AllowExternalDrop(FALSE)));
   }
 
   // A screen that one customer after another types on: nothing typed is kept to be offered to
   // the next (the profile lives on disk), and no password is saved.
   if (const auto settings4 = later_interface<ICoreWebView2Settings4>(
           settings, "ICoreWebView2Settings4", PageAnswer::autofill, *refusals)) {
-    result = settings4->put_IsGeneralAutofillEnabled(FALSE);
-    if (FAILED(result)) return webview2_error("put_IsGeneralAutofillEnabled", result);
-    result = settings4->put_IsPasswordAutosaveEnabled(FALSE);
-    if (FAILED(result)) return webview2_error("put_IsPasswordAutosaveEnabled", result);
+    PELTO_RETURN_IF_ERROR(
+        checked("put_IsGeneralAutofillEnabled", settings4->put_IsGeneralAutofillEnabled(FALSE)));
+    PELTO_RETURN_IF_ERROR(
+        checked("put_IsPasswordAutosaveEnabled", settings4->put_IsPasswordAutosaveEnabled(FALSE)));
   }
   // A PDF shown in the page keeps its viewer, without the buttons that open a dialog.
   if (const auto settings7 = later_interface<ICoreWebView2Settings7>(
           settings, "ICoreWebView2Settings7", PageAnswer::pdf_toolbar, *refusals)) {
-    result = settings7->put_HiddenPdfToolbarItems(static_cast<COREWEBVIEW2_PDF_TOOLBAR_ITEMS>(
-        COREWEBVIEW2_PDF_TOOLBAR_ITEMS_SAVE | COREWEBVIEW2_PDF_TOOLBAR_ITEMS_PRINT |
-        COREWEBVIEW2_PDF_TOOLBAR_ITEMS_SAVE_AS));
-    if (FAILED(result)) return webview2_error("put_HiddenPdfToolbarItems", result);
+    PELTO_RETURN_IF_ERROR(
+        checked("put_HiddenPdfToolbarItems",
+                settings7->put_HiddenPdfToolbarItems(static_cast<COREWEBVIEW2_PDF_TOOLBAR_ITEMS>(
+                    COREWEBVIEW2_PDF_TOOLBAR_ITEMS_SAVE | COREWEBVIEW2_PDF_TOOLBAR_ITEMS_PRINT |
+                    COREWEBVIEW2_PDF_TOOLBAR_ITEMS_SAVE_AS))));
   }
 
   if (const auto web_view5 = later_interface<ICoreWebView2_5>(
           web_view, "ICoreWebView2_5", PageAnswer::client_certificates, *refusals)) {
-    result = web_view5->add_ClientCertificateRequested(
-        answer<ICoreWebView2ClientCertificateRequestedEventHandler>(answer_client_certificate,
-                                                                    refusals)
-            .Get(),
-        &token);
-    if (FAILED(result)) return webview2_error("add_ClientCertificateRequested", result);
+    PELTO_RETURN_IF_ERROR(checked("add_ClientCertificateRequested",
+                                  web_view5->add_ClientCertificateRequested(
+                                      answer<ICoreWebView2ClientCertificateRequestedEventHandler>(
+                                          answer_client_certificate, refusals)
+                                          .Get(),
+                                      &token)));
   }
   if (const auto web_view11 = later_interface<ICoreWebView2_11>(
           web_view, "ICoreWebView2_11", PageAnswer::context_menu, *refusals)) {
-    result = web_view11->add_ContextMenuRequested(
-        answer<ICoreWebView2ContextMenuRequestedEventHandler>(answer_context_menu, refusals).Get(),
-        &token);
-    if (FAILED(result)) return webview2_error("add_ContextMenuRequested", result);
+    PELTO_RETURN_IF_ERROR(checked(
+        "add_ContextMenuRequested",
+        web_view11->add_ContextMenuRequested(
+            answer<ICoreWebView2ContextMenuRequestedEventHandler>(answer_context_menu, refusals)
+                .Get(),
+            &token)));
   }
   if (const auto web_view18 = later_interface<ICoreWebView2_18>(
           web_view, "ICoreWebView2_18", PageAnswer::other_programs, *refusals)) {
-    result = web_view18->add_LaunchingExternalUriScheme(
-        answer<ICoreWebView2LaunchingExternalUriSchemeEventHandler>(answer_other_program, refusals)
-            .Get(),
-        &token);
-    if (FAILED(result)) return webview2_error("add_LaunchingExternalUriScheme", result);
+    PELTO_RETURN_IF_ERROR(checked("add_LaunchingExternalUriScheme",
+                                  web_view18->add_LaunchingExternalUriScheme(
+                                      answer<ICoreWebView2LaunchingExternalUriSchemeEventHandler>(
+                                          answer_other_program, refusals)
+                                          .Get(),
+                                      &token)));
   }
   if (const auto web_view25 = later_interface<ICoreWebView2_25>(
           web_view, "ICoreWebView2_25", PageAnswer::save_dialogs, *refusals)) {
-    result = web_view25->add_SaveAsUIShowing(
-        answer<ICoreWebView2SaveAsUIShowingEventHandler>(answer_save_as, refusals).Get(), &token);
-    if (FAILED(result)) return webview2_error("add_SaveAsUIShowing", result);
+    PELTO_RETURN_IF_ERROR(checked(
+        "add_SaveAsUIShowing",
+        web_view25->add_SaveAsUIShowing(
+            answer<ICoreWebView2SaveAsUIShowingEventHandler>(answer_save_as, refusals).Get(),
+            &token)));
   }
   if (const auto web_view27 = later_interface<ICoreWebView2_27>(
           web_view, "ICoreWebView2_27", PageAnswer::screen_capture, *refusals)) {
-    result = web_view27->add_ScreenCaptureStarting(
-        answer<ICoreWebView2ScreenCaptureStartingEventHandler>(answer_screen_capture, refusals)
-            .Get(),
-        &token);
-    if (FAILED(result)) return webview2_error("add_ScreenCaptureStarting", result);
+    PELTO_RETURN_IF_ERROR(checked(
+        "add_ScreenCaptureStarting",
+        web_view27->add_ScreenCaptureStarting(
+            answer<ICoreWebView2ScreenCaptureStartingEventHandler>(answer_screen_capture, refusals)
+                .Get(),
+            &token)));
   }
   return Done{};
 }

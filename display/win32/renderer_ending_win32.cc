@@ -18,10 +18,6 @@ using Microsoft::WRL::ComPtr;
 constexpr UINT kEndedForHang = 2;
 constexpr int kFramesLooked = 1000;
 
-std::string hresult_text(const char* call, HRESULT result) {
-  return std::string(call) + ": " + system_message(static_cast<std::uint32_t>(result));
-}
-
 // The renderers among `ids` ended: how many, or the last refusal.
 Result<std::size_t> end_processes(const std::vector<DWORD>& ids) {
   std::size_t ended = 0;
@@ -88,17 +84,16 @@ bool draws_top_document(ICoreWebView2ProcessExtendedInfo* process) {
 
 Result<std::size_t> end_renderers(ICoreWebView2Environment* environment) {
   if (environment == nullptr) return Failure{"ingen webbvy"};
-  ComPtr<ICoreWebView2Environment8> environment8;
-  HRESULT result =
-      environment->QueryInterface(interface_id<ICoreWebView2Environment8>(),
-                                  reinterpret_cast<void**>(environment8.GetAddressOf()));
-  if (FAILED(result)) return Failure{hresult_text("ICoreWebView2Environment8", result)};
+  PELTO_ASSIGN_OR_RETURN(
+      const ComPtr<ICoreWebView2Environment8> environment8,
+      queried<ICoreWebView2Environment8>(ComPtr<ICoreWebView2Environment>(environment),
+                                         "ICoreWebView2Environment8", engine_call_error));
   ComPtr<ICoreWebView2ProcessInfoCollection> processes;
-  result = environment8->GetProcessInfos(&processes);
-  if (FAILED(result) || !processes) return Failure{hresult_text("GetProcessInfos", result)};
+  PELTO_RETURN_IF_ERROR(
+      checked("GetProcessInfos", environment8->GetProcessInfos(&processes), engine_call_error));
+  PELTO_RETURN_IF_ERROR(returned("GetProcessInfos", processes));
   UINT32 count = 0;
-  result = processes->get_Count(&count);
-  if (FAILED(result)) return Failure{hresult_text("get_Count", result)};
+  PELTO_RETURN_IF_ERROR(checked("get_Count", processes->get_Count(&count), engine_call_error));
   std::vector<DWORD> renderers;
   for (UINT32 index = 0; index < count; ++index) {
     ComPtr<ICoreWebView2ProcessInfo> process;

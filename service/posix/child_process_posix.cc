@@ -4,12 +4,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
 #include "common/system.h"
+#include "service/child_environment.h"
 #include "service/exit_status.h"
 
 extern char** environ;
@@ -59,20 +59,10 @@ class PosixChild final : public Child {
   pid_t pid_;
 };
 
-// The host's environment with the entry's variables replacing those of the same names.
-std::vector<std::string> child_environment(
-    const std::vector<std::pair<std::string, std::string>>& set) {
-  auto replaced = [&](const char* variable) {
-    return std::any_of(set.begin(), set.end(), [&](const auto& entry) {
-      return std::strncmp(variable, entry.first.c_str(), entry.first.size()) == 0 &&
-             variable[entry.first.size()] == '=';
-    });
-  };
+std::vector<std::string> host_environment() {
   std::vector<std::string> variables;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (!replaced(*variable)) variables.emplace_back(*variable);
-  }
-  for (const auto& entry : set) variables.push_back(entry.first + "=" + entry.second);
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    variables.emplace_back(*variable);
   return variables;
 }
 
@@ -123,7 +113,8 @@ Result<std::unique_ptr<Child>> start_child(const LaunchSpec& spec, const HostLog
                            POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<std::string> argument_texts = child_arguments(spec);
-  std::vector<std::string> environment_texts = child_environment(spec.extra_environment);
+  std::vector<std::string> environment_texts =
+      child_environment(host_environment(), spec.extra_environment, EnvironmentStyle::posix);
   std::vector<char*> argv = pointers(argument_texts);
   std::vector<char*> envp = pointers(environment_texts);
 

@@ -2,13 +2,11 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cwctype>
-
 #include "common/system.h"
 #include "common/win32/scoped_handle.h"
 #include "common/win32/text_win32.h"
 #include "service/batch_command_line.h"
+#include "service/child_environment.h"
 #include "service/exit_status.h"
 #include "service/folders.h"
 #include "service/windows_command_line.h"
@@ -121,40 +119,25 @@ ProgramLookup system_program_lookup() {
   return lookup;
 }
 
-bool same_name_ignoring_case(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
+std::vector<std::wstring> host_environment() {
+  std::vector<std::wstring> variables;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
+      variables.emplace_back(entry);
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  return variables;
 }
 
 // The host's environment with `set` replacing variables of the same names, as the sorted block
 // CreateProcessW takes.
 std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& set) {
-  std::vector<std::wstring> names;
-  for (const auto& variable : set) names.push_back(to_wide(variable.first));
-  auto replaced = [&](const std::wstring& name) {
-    return std::any_of(names.begin(), names.end(), [&](const std::wstring& other) {
-      return same_name_ignoring_case(name, other);
-    });
-  };
-  std::vector<std::wstring> variables;
-  if (wchar_t* block = GetEnvironmentStringsW()) {
-    for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
-      std::wstring variable = entry;
-      // Names may start with '=' (the per-drive folders); the name ends at the next '='.
-      size_t equals = variable.find(L'=', 1);
-      if (!replaced(variable.substr(0, equals))) variables.push_back(variable);
-    }
-    FreeEnvironmentStringsW(block);
-  }
-  for (const auto& variable : set) {
-    variables.push_back(to_wide(variable.first) + L"=" + to_wide(variable.second));
-  }
-  std::sort(variables.begin(), variables.end(), [](const std::wstring& a, const std::wstring& b) {
-    return _wcsicmp(a.substr(0, a.find(L'=', 1)).c_str(), b.substr(0, b.find(L'=', 1)).c_str()) < 0;
-  });
+  std::vector<std::pair<std::wstring, std::wstring>> wide_set;
+  for (const auto& [name, value] : set) wide_set.emplace_back(to_wide(name), to_wide(value));
   std::wstring result;
-  for (const std::wstring& variable : variables) {
+  for (const std::wstring& variable :
+       child_environment(host_environment(), wide_set, EnvironmentStyle::windows)) {
     result += variable;
     result += L'\0';
   }

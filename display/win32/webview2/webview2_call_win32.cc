@@ -15,6 +15,10 @@ Failure webview2_error(const char* call, HRESULT result) {
                  system_message(static_cast<std::uint32_t>(result)) + " (" + call + ")"};
 }
 
+Failure engine_call_error(const char* call, HRESULT result) {
+  return Failure{std::string(call) + ": " + system_message(static_cast<std::uint32_t>(result))};
+}
+
 Failure nothing_returned(const char* call) {
   return Failure{std::string(call) + " lämnade inget objekt"};
 }

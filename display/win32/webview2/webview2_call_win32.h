@@ -24,9 +24,14 @@ Failure webview2_error(const char* call, HRESULT result);
 // A call that succeeded and still gave no object.
 Failure nothing_returned(const char* call);
 
-// The one check of a call's HRESULT.
-inline Result<Done> checked(const char* call, HRESULT result) {
-  if (FAILED(result)) return webview2_error(call, result);
+// "GetProcessInfos: Unspecified error": the call and the system's text, for a line that tells
+// already that the engine failed.
+Failure engine_call_error(const char* call, HRESULT result);
+
+// The one check of a call's HRESULT, the failure in the form the caller's report takes.
+inline Result<Done> checked(const char* call, HRESULT result,
+                            Failure (*error)(const char*, HRESULT) = webview2_error) {
+  if (FAILED(result)) return error(call, result);
   return Done{};
 }
 
@@ -41,9 +46,11 @@ Result<Microsoft::WRL::ComPtr<Interface>> returned(const char* call,
 // The later interface, or the failure named `name`.
 template <typename Interface, typename From>
 Result<Microsoft::WRL::ComPtr<Interface>> queried(const Microsoft::WRL::ComPtr<From>& from,
-                                                  const char* name) {
+                                                  const char* name,
+                                                  Failure (*error)(const char*,
+                                                                   HRESULT) = webview2_error) {
   Microsoft::WRL::ComPtr<Interface> to;
-  PELTO_RETURN_IF_ERROR(checked(name, query(from, to)));
+  PELTO_RETURN_IF_ERROR(checked(name, query(from, to), error));
   return to;
 }
 
