@@ -181,6 +181,10 @@ void prepare_web_engine() {
   // Pinch would zoom the page; a swipe would leave it for the previous one.
   kept.append("--disable-pinch");
   kept.append("--overscroll-history-navigation=0");
+  // The engine's second zygote, the one without a sandbox, is there for Chromium's helper
+  // processes that run unsandboxed; Qt WebEngine runs its browser side, GPU and network as threads
+  // of the display, so it would hold 8 MiB for nothing. The renderers come from the other one.
+  kept.append("--no-unsandboxed-zygote");
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", kept.join(' '));
   // Qt's graphics would keep compiled shaders in ~/.cache, outside the user data folder; the
   // few that the window needs are quickly made again at each start.
