@@ -158,7 +158,7 @@ QString accept_language() {
 // and the window system's OpenGL is not even loaded. A technician who names a scene graph
 // backend in QT_QUICK_BACKEND gets it, with the window system's OpenGL as Qt chooses it.
 void draw_without_opengl() {
-  if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) return;
+  if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) return;
   qputenv("QT_QUICK_BACKEND", "software");
   if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
 }

@@ -256,14 +256,15 @@ def opengl_drivers_of(pid):
     return found
 
 
-@pytest.mark.parametrize("backend", [None, "rhi"], ids=["as it comes", "OpenGL asked for"])
+@pytest.mark.parametrize("backend", [None, "", "rhi"],
+                         ids=["as it comes", "no backend named", "OpenGL asked for"])
 def test_the_page_is_drawn_without_opengl_unless_a_technician_asks_for_it(till, server, backend):
     # OpenGL would hold a third of the display's memory for good; a technician may still want it.
     if backend and not any(os.path.exists(f"{folder}/libGLX_mesa.so.0") for folder in
                            ("/usr/lib/x86_64-linux-gnu", "/usr/lib64", "/usr/lib")):
         pytest.skip("no OpenGL driver on this machine to be asked for")
     server.up(till_server.RECEIPT)
-    process = till.start(till.config(), env={"QT_QUICK_BACKEND": backend} if backend else {})
+    process = till.start(till.config(), env={} if backend is None else {"QT_QUICK_BACKEND": backend})
     wait_ticks(server, 2)
     drivers = opengl_drivers_of(process.pid)
     if backend:
