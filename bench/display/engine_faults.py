@@ -17,8 +17,12 @@ cost of the page probe that finds a hung page.
 
   bench/display/engine_faults.py --bin build/linux/bin --without-bin build/bench-noprobe/bin
                                  [--runs 3] [--cpu-seconds 600] [--give-up 60]
+                                 [--without-env NAME=VALUE ...] [--cpu-page animated]
 
---runs 0 measures the CPU alone.
+--runs 0 measures the CPU alone. --without-env gives the --without-bin display variables of its
+own (the same build as it was before a change of its switches: --without-bin build/linux/bin
+--without-env QT_QUICK_BACKEND=rhi draws with OpenGL again). --cpu-page animated measures the CPU
+on a page where something always moves (bench_pages.py) instead of the customer page.
 
 Scratch files in build/bench-engine-faults (removed at the end). Not a test.
 """
@@ -36,6 +40,8 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "display")]
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import bench_pages  # noqa: E402
 import till_server  # noqa: E402
 from engine_processes import cpu_seconds  # noqa: E402
 from measure import kill_session  # noqa: E402
@@ -87,6 +93,8 @@ def launch(name, options, display, server, data):
         data.mkdir(parents=True, exist_ok=True)
         config.write_text(json.dumps({"port": server.port, "retrySeconds": 1}))
         env.update(LOCALAPPDATA=str(data), PELTO_DEV_WINDOW="1")
+        if name == WITHOUT:
+            env.update(variable.split("=", 1) for variable in options.without_env)
         program = options.without_bin if name == WITHOUT else options.bin
         # Absolute: the program starts in the scratch folder.
         command = [str(Path(program).resolve() / "pelto-display"), "--config", str(config)]
@@ -149,7 +157,7 @@ def probe_cost(options, displays):
     """CPU seconds of each display's processes over the measuring time, both at once."""
     runs = {}
     for name, display in zip(("this tree", WITHOUT), displays):
-        server = till_server.TillServer(till_server.RECEIPT)
+        server = till_server.TillServer(options.cpu_page)
         runs[name] = (server, launch(name, options, display, server, SCRATCH / f"cpu-{name.split()[0]}"))
     try:
         for name, (server, process) in runs.items():
@@ -182,6 +190,10 @@ def main():
     parser.add_argument("--give-up", type=float, default=60)
     # What --without-bin lacks, for the table: the probe at first, later the page's own check.
     parser.add_argument("--without-name", default="without probe")
+    parser.add_argument("--without-env", action="append", default=[], metavar="NAME=VALUE",
+                        help="a variable of the --without-bin display's environment")
+    parser.add_argument("--cpu-page", default=till_server.RECEIPT,
+                        choices=[till_server.RECEIPT, bench_pages.ANIMATED])
     options = parser.parse_args()
     shutil.rmtree(SCRATCH, ignore_errors=True)
     SCRATCH.mkdir(parents=True)
@@ -206,7 +218,7 @@ def main():
     if options.runs:
         print_fault_table(options, programs, faults, times)
     print()
-    print(f"CPU of all the display's processes over {spent:.0f} s, both at once:")
+    print(f"CPU of all the display's processes over {spent:.0f} s on the {options.cpu_page} page, both at once:")
     print()
     print("| display | CPU time | share of one core | processes | documents |")
     print("| --- | --- | --- | --- | --- |")

@@ -151,6 +151,18 @@ QString accept_language() {
   return locale.uiLanguages().value(0);
 }
 
+// A customer page is text and pictures that change every few seconds: the engine draws it with
+// the processor as quickly as through OpenGL, and OpenGL costs the display a third of its memory
+// for good (the graphics driver, on a till without one of its own the whole software renderer
+// with its compiler, and the engine's GPU side). Qt's scene graph then draws in software too,
+// and the window system's OpenGL is not even loaded. A technician who names a scene graph
+// backend in QT_QUICK_BACKEND gets it, with the window system's OpenGL as Qt chooses it.
+void draw_without_opengl() {
+  if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) return;
+  qputenv("QT_QUICK_BACKEND", "software");
+  if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 }  // namespace
 
 void prepare_web_engine() {
@@ -169,10 +181,15 @@ void prepare_web_engine() {
   // Pinch would zoom the page; a swipe would leave it for the previous one.
   kept.append("--disable-pinch");
   kept.append("--overscroll-history-navigation=0");
+  // The engine's second zygote, the one without a sandbox, is there for Chromium's helper
+  // processes that run unsandboxed; Qt WebEngine runs its browser side, GPU and network as threads
+  // of the display, so it would hold 8 MiB for nothing. The renderers come from the other one.
+  kept.append("--no-unsandboxed-zygote");
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", kept.join(' '));
   // Qt's graphics would keep compiled shaders in ~/.cache, outside the user data folder; the
   // few that the window needs are quickly made again at each start.
   qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
+  draw_without_opengl();
 }
 
 void prepare_page_host(QWidget& window) {

@@ -33,8 +33,9 @@ class DisplayWebView {
   std::unique_ptr<EngineRecovery> recovery_;  // watches the page: goes before it
 };
 
-// Settles the engine's start-up switches (sandbox, remote debugging, pinch). Must run before
-// the QApplication exists, since the engine reads them when the application starts it.
+// Settles the engine's start-up switches (sandbox, remote debugging, pinch, drawing without
+// OpenGL). Must run before the QApplication exists, since the engine reads them when the
+// application starts it.
 void prepare_web_engine();
 
 // Readies the window, before it is first shown, for the web view that comes later. The page is

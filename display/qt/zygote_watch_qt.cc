@@ -203,8 +203,9 @@ void ZygoteWatch::look() {
       for (pid_t inner : children_of(first)) found = learn(inner, false) || found;
       inner_missing = inner_missing || !found;
     }
-    // Qt WebEngine 6.4 starts two, and the sandbox's inner one.
-    all_known_ = children >= 2 && !inner_missing;
+    // Qt WebEngine 6.4 starts one (the display turns the unsandboxed one off), and the sandbox's
+    // inner one.
+    all_known_ = children >= 1 && !inner_missing;
   }
   const auto now = std::chrono::steady_clock::now();
   // Every one, also once one is lost: which of them the engine waits for is not known here.

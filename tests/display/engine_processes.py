@@ -1,6 +1,6 @@
 """The processes of the display's web engine as the system has them. Qt WebEngine 6.4 runs its
-browser side, GPU and network service as threads of the display's own process; beside it are two
-zygotes, its children, and the renderers, which a zygote forks and which keep the zygote's command
+browser side, GPU and network service as threads of the display's own process; beside it are its
+zygote, its child (the display turns the engine's second, unsandboxed one off), and the renderers, which a zygote forks and which keep the zygote's command
 line (so a command line tells nothing). A renderer is therefore told by its place in the tree:
 
 - as root (sandbox off): display -> zygote -> renderer;

@@ -1,6 +1,6 @@
 """The web view of the customer display in its real browser engine: where its data lives and
 that it lasts, the keyboard and the pointer, zoom, autoplay, size, language, no debugging port,
-and the fatal report when it cannot be made."""
+drawing without OpenGL, and the fatal report when it cannot be made."""
 
 import json
 import os
@@ -9,6 +9,7 @@ import socket
 import pytest
 
 import till_server
+from engine_processes import descendants
 from pelto_testing import free_port, wait_for
 from till_display import linux_only, last_tick, server, till, wait_beacon, wait_ticks  # noqa: F401
 
@@ -237,3 +238,36 @@ def test_nothing_of_the_display_lies_outside_the_user_data_folder(till, server, 
     outside = [str(path.relative_to(home)) for path in home.rglob("*")
                if path not in pelto.parents and pelto not in path.parents and path != pelto]
     assert outside == []
+
+
+# Vendor libraries of OpenGL (the dispatch libraries libGLX.so and libEGL.so come with Qt anyway).
+OPENGL_DRIVERS = ("libGLX_", "libEGL_", "_dri.so", "libLLVM")
+
+
+def opengl_drivers_of(pid):
+    found = set()
+    for process in [pid] + descendants(pid):
+        try:
+            maps = open(f"/proc/{process}/maps").read()
+        except OSError:
+            continue
+        found |= {line.split()[-1].rsplit("/", 1)[-1] for line in maps.splitlines()
+                  if any(driver in line.split()[-1] for driver in OPENGL_DRIVERS)}
+    return found
+
+
+@pytest.mark.parametrize("backend", [None, "", "rhi"],
+                         ids=["as it comes", "no backend named", "OpenGL asked for"])
+def test_the_page_is_drawn_without_opengl_unless_a_technician_asks_for_it(till, server, backend):
+    # OpenGL would hold a third of the display's memory for good; a technician may still want it.
+    if backend and not any(os.path.exists(f"{folder}/libGLX_mesa.so.0") for folder in
+                           ("/usr/lib/x86_64-linux-gnu", "/usr/lib64", "/usr/lib")):
+        pytest.skip("no OpenGL driver on this machine to be asked for")
+    server.up(till_server.RECEIPT)
+    process = till.start(till.config(), env={} if backend is None else {"QT_QUICK_BACKEND": backend})
+    wait_ticks(server, 2)
+    drivers = opengl_drivers_of(process.pid)
+    if backend:
+        assert drivers
+    else:
+        assert drivers == set()
