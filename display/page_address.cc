@@ -66,6 +66,8 @@ std::string_view trim_white_space(std::string_view text) {
   return text;
 }
 
+namespace {
+
 bool is_unreserved(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '.' || c == '_' || c == '~';
@@ -82,6 +84,8 @@ void append_escape(std::string& text, char c) {
   text += kHex[byte >> 4];
   text += kHex[byte & 0x0F];
 }
+
+}  // namespace
 
 std::string percent_encode(std::string_view text) {
   std::string encoded;

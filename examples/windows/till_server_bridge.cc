@@ -50,6 +50,9 @@ std::wstring command_line(int argc, wchar_t** argv, int first) {
 
 }  // namespace
 
+// MinGW's headers do not declare the entry point of a -municode program.
+int wmain(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: till-server-bridge.exe PORT PROGRAM [ARGUMENT]...\n");

@@ -364,6 +364,15 @@ std::vector<std::wstring> lines_of(const std::wstring& text) {
 
 }  // namespace
 
+// The custom actions, which the MSI calls by name.
+extern "C" {
+__declspec(dllexport) UINT __stdcall StopKitPrograms(MSIHANDLE install);
+__declspec(dllexport) UINT __stdcall CheckNoStrayHosts(MSIHANDLE install);
+__declspec(dllexport) UINT __stdcall RememberRunningHosts(MSIHANDLE install);
+__declspec(dllexport) UINT __stdcall StartServiceHosts(MSIHANDLE install);
+__declspec(dllexport) UINT __stdcall CheckKitFilesRemoved(MSIHANDLE install);
+}
+
 extern "C" __declspec(dllexport) UINT __stdcall StopKitPrograms(MSIHANDLE install) {
   const std::wstring folder = property(install, L"CustomActionData");
   if (folder.empty()) return ERROR_SUCCESS;
