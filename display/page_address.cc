@@ -138,8 +138,8 @@ std::string shortest_positional(float value) {
   if (exponent >= count - 1) {
     text += digits + std::string(static_cast<size_t>(exponent - (count - 1)), '0');
   } else if (exponent >= 0) {
-    text += digits.substr(0, static_cast<size_t>(exponent + 1)) + "." +
-            digits.substr(static_cast<size_t>(exponent + 1));
+    text += digits.substr(0, static_cast<size_t>(exponent) + 1) + "." +
+            digits.substr(static_cast<size_t>(exponent) + 1);
   } else {
     text += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
   }

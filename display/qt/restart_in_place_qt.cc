@@ -208,6 +208,7 @@ Result<Done> restart_in_place() {
   std::vector<std::string> arguments = own_arguments();
   if (arguments.empty()) return Failure{"/proc/self/cmdline: inga argument"};
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::fflush(stdout);

@@ -131,6 +131,7 @@ bool same_name_ignoring_case(const std::wstring& a, const std::wstring& b) {
 // CreateProcessW takes.
 std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& set) {
   std::vector<std::wstring> names;
+  names.reserve(set.size());
   for (const auto& variable : set) names.push_back(to_wide(variable.first));
   auto replaced = [&](const std::wstring& name) {
     return std::any_of(names.begin(), names.end(), [&](const std::wstring& other) {

@@ -364,7 +364,8 @@ void later(std::function<void()> work) {
       SetTimer(mailbox, kCommandTimer, 100, nullptr);
     }
   }
-  PostMessageW(mailbox, kDeliver, 0, reinterpret_cast<LPARAM>(new std::function<void()>(work)));
+  PostMessageW(mailbox, kDeliver, 0,
+               reinterpret_cast<LPARAM>(new std::function<void()>(std::move(work))));
 }
 
 // ---- the runtime's objects ----
