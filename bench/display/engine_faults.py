@@ -86,7 +86,7 @@ def launch(name, options, display, server, data):
         config = data / "display.json"
         data.mkdir(parents=True, exist_ok=True)
         config.write_text(json.dumps({"port": server.port, "retrySeconds": 1}))
-        env.update(LOCALAPPDATA=str(data), PELTO_DEV_WINDOW="1")
+        env.update(LOCALAPPDATA=str(data))
         program = options.without_bin if name == WITHOUT else options.bin
         # Absolute: the program starts in the scratch folder.
         command = [str(Path(program).resolve() / "pelto-display"), "--config", str(config)]
