@@ -19,4 +19,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     list(APPEND pelto_warnings -Werror)
   endif()
   add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${pelto_warnings}>")
+  # C++ only: the generated Wayland client code is C. -Wuseless-cast stays off: the casts it
+  # finds (to int64_t, to size_t) are needed where the types differ, on the other platform.
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>")
 endif()
