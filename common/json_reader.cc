@@ -171,19 +171,19 @@ class Events {
   bool boolean(bool value) {
     JsonScalar scalar_value{JsonScalar::Kind::boolean};
     scalar_value.boolean = value;
-    return scalar(std::move(scalar_value), last_read());
+    return scalar(scalar_value, last_read());
   }
   bool number_integer(std::int64_t value) {
     JsonScalar scalar_value{JsonScalar::Kind::integer};
     if (value >= 0) scalar_value.natural = static_cast<std::uint64_t>(value);
     scalar_value.text = std::to_string(value);
-    return scalar(std::move(scalar_value), number_end());
+    return scalar(scalar_value, number_end());
   }
   bool number_unsigned(std::uint64_t value) {
     JsonScalar scalar_value{JsonScalar::Kind::integer};
     scalar_value.natural = value;
     scalar_value.text = std::to_string(value);
-    return scalar(std::move(scalar_value), number_end());
+    return scalar(scalar_value, number_end());
   }
   bool number_float(double, const std::string& parsed) {
     const size_t end = number_end();
@@ -193,12 +193,12 @@ class Events {
     const bool integer = written.find_first_of(".eE") == std::string::npos;
     JsonScalar scalar_value{integer ? JsonScalar::Kind::integer : JsonScalar::Kind::number};
     scalar_value.text = written;
-    return scalar(std::move(scalar_value), end);
+    return scalar(scalar_value, end);
   }
   bool string(std::string& value) {
     JsonScalar scalar_value{JsonScalar::Kind::string};
     scalar_value.text = std::move(value);
-    return scalar(std::move(scalar_value), last_read());
+    return scalar(scalar_value, last_read());
   }
   bool binary(nlohmann::json::binary_t&) { return true; }  // JSON text has no binary values
 
@@ -254,7 +254,9 @@ class Events {
     fault_ = Fault{std::move(*fault), offset};
     return false;
   }
-  bool scalar(JsonScalar value, size_t offset) { return check(handler_.scalar(value), offset); }
+  bool scalar(const JsonScalar& value, size_t offset) {
+    return check(handler_.scalar(value), offset);
+  }
   bool begin(std::optional<std::string> fault) { return check(std::move(fault), last_read()); }
   bool finish() { return check(handler_.end(), last_read()); }
 

@@ -50,7 +50,10 @@ struct Done {};
   PELTO_ASSIGN_OR_RETURN_WITH(PELTO_RESULT_NAME(__LINE__), target, expression)
 #define PELTO_RESULT_NAME(line) PELTO_RESULT_NAME_JOINED(pelto_result_, line)
 #define PELTO_RESULT_NAME_JOINED(prefix, line) prefix##line
+// `target` may be a declaration, which parentheses would break; `result` is a name made above.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define PELTO_ASSIGN_OR_RETURN_WITH(result, target, expression) \
   auto result = (expression);                                   \
   if (!result) return ::pelto::Failure{result.error()};         \
   target = std::move(result.value())
+// NOLINTEND(bugprone-macro-parentheses)

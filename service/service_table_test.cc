@@ -126,7 +126,8 @@ TEST(LaunchSpecFrom, EachFailureInItsOwnForm) {
   };
   const std::vector<Case> cases = {
       {"{\"kassa\": {\"exe\": \"k\xFF\"}}", kPath + ": stream did not contain valid UTF-8"},
-      {"\x89PNG\r\n\x1A\n\x00\x00", kPath + ": stream did not contain valid UTF-8"},
+      {std::string("\x89PNG\r\n\x1A\n\x00\x00", 10),
+       kPath + ": stream did not contain valid UTF-8"},
       {R"([{"kassa": {"exe": "x"}}])", missing},
       {"{}", missing},
       {R"("kassa")", missing},

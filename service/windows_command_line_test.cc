@@ -28,7 +28,7 @@ TEST(WindowsCommandLine, QuotesOnlyWhatTheSplittingWouldChange) {
   for (const Case& c : cases) EXPECT_EQ(windows_command_line(c.arguments), c.line);
 }
 
-ProgramLookup lookup_with(std::set<std::string> files) {
+ProgramLookup lookup_with(const std::set<std::string>& files) {
   ProgramLookup lookup;
   lookup.search_folders = {"C:\\PELTO", "C:\\Windows\\system32", "C:\\Windows", "D:\\tools\\"};
   lookup.is_file = [files](const std::string& path) { return files.count(path) > 0; };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "display/state/display_state.h"
 #include "service/host_state.h"
@@ -18,7 +19,7 @@ std::string clock_text(std::int64_t unix_seconds) {
 }
 
 Observed observed(LockProbe lock, std::optional<std::string> state) {
-  return Observed{lock, state, "/d/logs/kassa.state"};
+  return Observed{lock, std::move(state), "/d/logs/kassa.state"};
 }
 
 // One case of a table: what was found, the answer's code, and its whole line where it matters.

@@ -92,7 +92,7 @@ def launch(name, options, display, server, data):
         config = data / "display.json"
         data.mkdir(parents=True, exist_ok=True)
         config.write_text(json.dumps({"port": server.port, "retrySeconds": 1}))
-        env.update(LOCALAPPDATA=str(data), PELTO_DEV_WINDOW="1")
+        env.update(LOCALAPPDATA=str(data))
         if name == WITHOUT:
             env.update(variable.split("=", 1) for variable in options.without_env)
         program = options.without_bin if name == WITHOUT else options.bin

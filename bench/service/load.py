@@ -68,7 +68,7 @@ def flood(kit, host, check_flood_log, args):
         "phase", kit.native_path(counter), "flood", str(args.flood_threads), str(args.flood_seconds),
         "|", "sleep", "600"]}})
     began = time.monotonic()
-    process = host.start("kassa", "--console")
+    host.start("kassa", "--console")
     try:
         host.wait_for_count("startar " + exe, 2, timeout=args.flood_seconds + 120)
     finally:

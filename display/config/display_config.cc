@@ -158,7 +158,7 @@ constexpr size_t kNoField = kFields.size();
 
 // Takes the events of the whole file: the top-level object or array holds the settings; values
 // below it belong to keys that are not settings and are only passed over.
-class ConfigReader : public JsonHandler {
+class ConfigReader final : public JsonHandler {
  public:
   DisplayConfig config;
 

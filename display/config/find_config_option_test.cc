@@ -34,7 +34,7 @@ TEST(FindConfigOption, TakesTheArgumentAfterTheFirstConfig) {
 }
 
 TEST(FindConfigOption, ConfigAsTheLastArgumentIsAFailure) {
-  for (std::vector<std::string> arguments :
+  for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"pelto-display", "--config"},
         std::vector<std::string>{"pelto-display", "x", "--config"}}) {
     auto result = find_config_option(arguments);

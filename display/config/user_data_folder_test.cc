@@ -6,7 +6,7 @@ namespace pelto {
 namespace {
 
 std::string folder(std::optional<std::string> local_app_data, std::optional<std::string> home,
-                   char separator, std::string temporary = "C:\\Temp\\") {
+                   char separator, const std::string& temporary = "C:\\Temp\\") {
   const PathStyle style = separator == '\\' ? PathStyle::windows : PathStyle::posix;
   UserFolderFacts facts;
   facts.local_app_data = std::move(local_app_data);

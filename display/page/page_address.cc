@@ -38,6 +38,8 @@ std::string_view trim_white_space(std::string_view text) {
   return text;
 }
 
+namespace {
+
 bool is_unreserved(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '.' || c == '_' || c == '~';
@@ -54,6 +56,8 @@ void append_escape(std::string& text, char c) {
   text += kHex[byte >> 4];
   text += kHex[byte & 0x0F];
 }
+
+}  // namespace
 
 std::string percent_encode(std::string_view text) {
   std::string encoded;
@@ -106,8 +110,8 @@ std::string shortest_positional(float value) {
   if (exponent >= count - 1) {
     text += digits + std::string(static_cast<size_t>(exponent - (count - 1)), '0');
   } else if (exponent >= 0) {
-    text += digits.substr(0, static_cast<size_t>(exponent + 1)) + "." +
-            digits.substr(static_cast<size_t>(exponent + 1));
+    text += digits.substr(0, static_cast<size_t>(exponent) + 1) + "." +
+            digits.substr(static_cast<size_t>(exponent) + 1);
   } else {
     text += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
   }

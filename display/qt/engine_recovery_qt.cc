@@ -157,12 +157,13 @@ void EngineRecovery::ask_the_page() {
   page_->runJavaScript(
       QString::fromUtf8(kPageQuestion), QWebEngineScript::ApplicationWorld,
       [self, generation](const QVariant& value) {
-        if (!self || generation != self->page_generation_) return;
+        EngineRecovery* const recovery = self.data();
+        if (recovery == nullptr || generation != recovery->page_generation_) return;
         // A call without a value is no answer of the page's.
         if (!value.isValid()) return;
         const QByteArray json = QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact);
-        self->schedule_.page_answered(parse_page_answer(json.toStdString()), Clock::now());
-        self->act();
+        recovery->schedule_.page_answered(parse_page_answer(json.toStdString()), Clock::now());
+        recovery->act();
       });
 }
 

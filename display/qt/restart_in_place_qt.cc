@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,7 +121,9 @@ ConfigAnswers& answers() {
 // A command line as the kernel has it: the arguments, each ended by a NUL.
 std::string command_line_of(const std::string& process) {
   std::ifstream file("/proc/" + process + "/cmdline", std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
 }
 
 std::vector<std::string> own_arguments() {
@@ -206,6 +208,7 @@ Result<Done> restart_in_place() {
   std::vector<std::string> arguments = own_arguments();
   if (arguments.empty()) return Failure{"/proc/self/cmdline: inga argument"};
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::fflush(stdout);

@@ -295,8 +295,9 @@ Result<std::unique_ptr<DisplayWebView>> make_web_view(QWidget& window, const Web
   refuse_view_dialogs(*view);
   // Every page of the view, the first one and any that replaces it after an engine fault.
   EngineFaultLog& log = faults.log();
-  const PageMaker make_page = [&log, watchdog](QWebEngineProfile* profile, QWebEngineView* view) {
-    QWebEnginePage* page = create_contained_page(*profile, *view, log);
+  const PageMaker make_page = [&log, watchdog](QWebEngineProfile* page_profile,
+                                               QWebEngineView* page_view) {
+    QWebEnginePage* page = create_contained_page(*page_profile, *page_view, log);
     page->scripts().insert(watchdog);
     guard_documents(*page);
     return page;

@@ -100,7 +100,6 @@ EngineResponse EngineFaults::report(EngineFault fault, const std::string& detail
     case EngineFault::renderer_not_started:
       // A new process on every attempt would start the engine over and over: the same growing
       // delay as a web view's.
-      return recreate("skärmen startas om", EngineAction::restart_display);
     case EngineFault::zygote_lost:
       // The engine never starts its zygotes again: only a new process has them whole.
       return recreate("skärmen startas om", EngineAction::restart_display);

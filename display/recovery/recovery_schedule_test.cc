@@ -49,8 +49,8 @@ struct Driver {
       : faults(retry_seconds, log),
         schedule(
             faults, kHome,
-            [this](bool shown, const std::string& why) {
-              status.push_back(shown ? "shown" : "not shown: " + why);
+            [this](bool page_shown, const std::string& why) {
+              status.push_back(page_shown ? "shown" : "not shown: " + why);
             },
             questions) {
     schedule.web_view_created(now);

@@ -446,11 +446,11 @@ void EngineRecovery::end_renderer() {
   // page loaded again.
   const ComPtr<PageRendererEnding> ending = PageRendererEnding::start(
       web_view_ ? web_view_->environment() : nullptr,
-      [this](Result<std::size_t> ended) { renderer_ending_finished(std::move(ended)); });
+      [this](const Result<std::size_t>& ended) { renderer_ending_finished(ended); });
   if (!ending->finished()) ending_ = ending;
 }
 
-void EngineRecovery::renderer_ending_finished(Result<std::size_t> ended) {
+void EngineRecovery::renderer_ending_finished(const Result<std::size_t>& ended) {
   ending_.Reset();
   if (ended) return;
   schedule_.fault(EngineFault::renderer_not_ended, ended.error(), now());

@@ -61,7 +61,7 @@ class EngineRecovery {
   void ask_the_page();
   void runtime_finds_unresponsive(const std::string& detail);
   void end_renderer();
-  void renderer_ending_finished(Result<std::size_t> ended);
+  void renderer_ending_finished(const Result<std::size_t>& ended);
   void reload_page();
   void begin_recreation();
   void recreate_when_the_folder_is_free();

@@ -107,7 +107,7 @@ HRESULT answer_client_certificate(ICoreWebView2ClientCertificateRequestedEventAr
     server = to_utf8(host);
     CoTaskMemFree(host);
     int port = 0;
-    if (SUCCEEDED(args->get_Port(&port))) server += ":" + std::to_string(port);
+    if (SUCCEEDED(args->get_Port(&port))) server += ':' + std::to_string(port);
   }
   refusals.refused(PageRequest::client_certificate, server);
   return result;

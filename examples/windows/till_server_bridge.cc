@@ -32,7 +32,7 @@ std::wstring command_line(int argc, wchar_t** argv, int first) {
   for (int i = first; i < argc; ++i) {
     if (!line.empty()) line += L' ';
     line += L'"';
-    int backslashes = 0;
+    std::size_t backslashes = 0;
     for (const wchar_t* c = argv[i]; *c != 0; ++c) {
       if (*c == L'\\') {
         ++backslashes;
@@ -49,6 +49,9 @@ std::wstring command_line(int argc, wchar_t** argv, int first) {
 }
 
 }  // namespace
+
+// MinGW's headers do not declare the entry point of a -municode program.
+int wmain(int argc, wchar_t** argv);
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {

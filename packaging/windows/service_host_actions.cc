@@ -212,7 +212,7 @@ std::optional<bool> runs_host(SC_HANDLE manager, const wchar_t* name, const Kit&
 // the service manager hands out.
 std::vector<HostService> services_of_host(SC_HANDLE manager, const Kit& kit) {
   std::vector<HostService> found;
-  std::vector<BYTE> buffer(64 * 1024);
+  std::vector<BYTE> buffer(std::size_t{64} * 1024);
   DWORD resume = 0;
   for (;;) {
     DWORD needed = 0, count = 0;
@@ -363,6 +363,15 @@ std::vector<std::wstring> lines_of(const std::wstring& text) {
 }
 
 }  // namespace
+
+// The custom actions, which the MSI calls by name.
+extern "C" {
+__declspec(dllexport) UINT __stdcall StopKitPrograms(MSIHANDLE install);
+__declspec(dllexport) UINT __stdcall CheckNoStrayHosts(MSIHANDLE install);
+__declspec(dllexport) UINT __stdcall RememberRunningHosts(MSIHANDLE install);
+__declspec(dllexport) UINT __stdcall StartServiceHosts(MSIHANDLE install);
+__declspec(dllexport) UINT __stdcall CheckKitFilesRemoved(MSIHANDLE install);
+}
 
 extern "C" __declspec(dllexport) UINT __stdcall StopKitPrograms(MSIHANDLE install) {
   const std::wstring folder = property(install, L"CustomActionData");

@@ -6,7 +6,12 @@ for a click that never comes.
 
 import pytest
 
+import till_server
 from display_testing import Display
+from till_display import Till
+from till_server import TillServer
+from unprivileged import display_as
+from webview2_recording import Recording
 
 
 @pytest.fixture(autouse=True)
@@ -16,5 +21,39 @@ def no_display(monkeypatch):
 
 
 @pytest.fixture
-def display(kit, tmp_path):
-    return Display(kit, tmp_path)
+def who():
+    """Whom the display runs as: the tests' own user, unless a test is parametrized with
+    unprivileged.parametrize_who, whose values take this one's place."""
+    return None
+
+
+@pytest.fixture
+def display(kit, tmp_path, who):
+    if who is None:
+        yield Display(kit, tmp_path)
+        return
+    with display_as(who, kit, tmp_path) as runs:
+        yield runs
+
+
+@pytest.fixture
+def server():
+    till = TillServer(till_server.DOWN)
+    yield till
+    till.close()
+
+
+@pytest.fixture
+def till(display, xvfb, server):
+    runner = Till(display, xvfb, server)
+    yield runner
+    for process in list(runner.running):
+        runner.stop(process)
+
+
+@pytest.fixture
+def session(display, x_wine_prefix):
+    """Runs of the display on the X server under Wine, recording the WebView2 calls into a file
+    of the test's own."""
+    record = display.root / "webview2.jsonl"
+    return display, Recording(record), {"PELTO_WEBVIEW2_RECORD": display.path(record)}

@@ -8,7 +8,7 @@ import subprocess
 
 import till_server
 from pelto_testing import wait_for
-from till_display import linux_only, server, till  # noqa: F401
+from till_display import linux_only
 
 pytestmark = linux_only
 

@@ -15,7 +15,6 @@ import till_server
 from display_testing import end_by_force
 from engine_processes import renderers
 from pelto_testing import wait_for
-from till_display import server, till, wait_beacon  # noqa: F401
 
 STARTING = "startar - kundsidan har ännu inte visats"
 
@@ -31,10 +30,9 @@ def test_a_starting_display_tells_its_process_and_that_its_page_is_not_shown_yet
     config = display.root / "kassa.json"
     config.write_text(json.dumps({"port": 1, "fullscreen": False, "width": 640, "height": 480}))
     pidfile = display.root / "pid"
+    env = {}
     if display.kit.windows:
         env = {"PELTO_WEBVIEW2_RECORD": display.path(display.root / "webview2.jsonl")}
-    else:
-        env = {"PELTO_DEV_WINDOW": "1"}
     began = int(time.time())
     process, lines = display.start_to_window("--config", display.path(config), env=env,
                                              pidfile=pidfile if display.kit.windows else None)
@@ -57,7 +55,7 @@ def test_pelto_status_follows_the_page_through_a_server_outage_and_a_renderers_e
         pytest.skip("the Linux engine's renderers")
     server.up(till_server.RECEIPT)
     config = till.config("kassa")
-    process = till.start(config, env={"PELTO_DEV_WINDOW": "1"})
+    process = till.start(config)
     environment = {"LOCALAPPDATA": till.display.path(till.display.local_app_data)}
 
     def answer():

@@ -18,9 +18,8 @@ import pytest
 import till_server
 from engine_processes import open_descriptors, renderers, zombies, zygotes
 from pelto_testing import PATIENCE, wait_for
-from till_display import (WatchedDisplay, linux_only, server, till,  # noqa: F401
-                          wait_beacon, wait_ticks)
-from unprivileged import WITHOUT_ROOT, display, parametrize_who  # noqa: F401
+from till_display import WatchedDisplay, linux_only, wait_beacon, wait_ticks
+from unprivileged import WITHOUT_ROOT, parametrize_who
 
 pytestmark = linux_only
 

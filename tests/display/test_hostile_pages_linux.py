@@ -15,7 +15,7 @@ import pytest
 import till_server
 from display_testing import XSession
 from pelto_testing import TOOLS, wait_for
-from till_display import linux_only, server, till, wait_beacon  # noqa: F401
+from till_display import linux_only, wait_beacon
 
 pytestmark = linux_only
 

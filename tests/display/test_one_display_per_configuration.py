@@ -21,11 +21,11 @@ NOBODY = 65534
 
 @pytest.fixture
 def env(display, x_wine_prefix):
-    """The runs' environment: a window on the test's X server (a Wine session of its own on
-    Windows), and on Windows the stand-in loader, recording into a file of the test's own."""
+    """The runs' environment, beside the test's X server (a Wine session of its own on Windows):
+    on Windows the stand-in loader, recording into a file of the test's own."""
     if display.kit.windows:
         return {"PELTO_WEBVIEW2_RECORD": display.path(display.root / "webview2.jsonl")}
-    return {"PELTO_DEV_WINDOW": "1"}
+    return {}
 
 
 def config(display, name):

@@ -12,10 +12,10 @@ import time
 import pytest
 
 import till_server
-from pelto_testing import PATIENCE, wait_for
-from till_display import (WatchedDisplay, kill_renderers, linux_only, record, server,  # noqa: F401
-                          till, wait_beacon, wait_page_back, wait_ticks)
-from unprivileged import WITHOUT_ROOT, display, parametrize_who  # noqa: F401
+from pelto_testing import wait_for
+from till_display import (WatchedDisplay, kill_renderers, linux_only, record, wait_beacon,
+                          wait_page_back, wait_ticks)
+from unprivileged import WITHOUT_ROOT, parametrize_who
 
 pytestmark = linux_only
 

@@ -8,7 +8,7 @@ import re
 import pytest
 
 from pelto_testing import PLATFORM, wait_for
-from test_web_view_windows import CONTAINMENT, close_and_wait, running, session  # noqa: F401
+from webview2_recording import CONTAINMENT, close_and_wait, running
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="WebView2 is the Windows web view")
 

@@ -9,7 +9,7 @@ import pytest
 
 import till_server
 from pelto_testing import wait_for
-from till_display import linux_only, server, till, ticks_reached, wait_beacon, wait_ticks  # noqa: F401
+from till_display import linux_only, ticks_reached, wait_beacon, wait_ticks
 
 pytestmark = linux_only
 

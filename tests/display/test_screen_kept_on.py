@@ -46,7 +46,7 @@ def test_under_x_the_screen_saver_stays_off_while_the_display_runs_and_comes_on_
     errors = display.root / "stderr.txt"
     with open(errors, "wb") as stream:
         process = display.start("--config", config(display),
-                                env={"DISPLAY": xvfb, "PELTO_DEV_WINDOW": "1"},
+                                env={"DISPLAY": xvfb},
                                 stdout=subprocess.DEVNULL, stderr=stream)
     try:
         x.find_window()
@@ -146,7 +146,7 @@ def test_under_wayland_the_display_inhibits_the_compositors_idle_on_its_window(
     try:
         (folder / "kassa.json").write_text(
             json.dumps({"port": 1, "fullscreen": False, "width": 640, "height": 480}))
-        env = {"WAYLAND_DEBUG": "client", "PELTO_DEV_WINDOW": "1"}
+        env = {"WAYLAND_DEBUG": "client"}
         with compositor(kit, folder, errors, env) as process:
             def log():
                 return errors.read_text(errors="replace")

@@ -11,7 +11,7 @@ import pytest
 import till_server
 from display_testing import XSession
 from pelto_testing import wait_for
-from till_display import linux_only, server, till, wait_beacon  # noqa: F401
+from till_display import linux_only, wait_beacon
 
 pytestmark = linux_only
 

@@ -2,11 +2,9 @@
 fetches three times the bound in resources cacheable for a day leaves a cache folder no larger
 than the bound, yet holding a good part of them."""
 
-import pytest
-
 import till_server
 from pelto_testing import wait_for
-from till_display import linux_only, server, till, wait_beacon  # noqa: F401
+from till_display import linux_only, wait_beacon
 
 pytestmark = linux_only
 

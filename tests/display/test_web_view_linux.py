@@ -11,7 +11,7 @@ import pytest
 import till_server
 from engine_processes import descendants
 from pelto_testing import free_port, wait_for
-from till_display import linux_only, last_tick, server, till, wait_beacon, wait_ticks  # noqa: F401
+from till_display import linux_only, last_tick, wait_beacon, wait_ticks
 
 pytestmark = linux_only
 

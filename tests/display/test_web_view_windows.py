@@ -11,45 +11,13 @@ from pathlib import Path
 import pytest
 
 from pelto_testing import PATIENCE, PLATFORM, TOOLS, wait_for
-from webview2_recording import (HINT, Recording, close_and_wait, dismiss_the_box_and_wait, name,
+from webview2_recording import (CONTAINMENT, HINT, close_and_wait, dismiss_the_box_and_wait, name,
                                 running, wininfo, write_config)
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="WebView2 is the Windows web view")
 
 ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection"
              " --autoplay-policy=no-user-gesture-required")
-
-# What the display registers against a page's requests, on each new web view before it
-# navigates (test_page_containment_windows.py raises the events).
-CONTAINMENT = [
-    "get_Settings",
-    "put_AreDefaultScriptDialogsEnabled",
-    "add_ScriptDialogOpening",
-    "add_PermissionRequested",
-    "add_NewWindowRequested",
-    "QueryInterface ICoreWebView2_4",
-    "add_DownloadStarting",
-    "QueryInterface ICoreWebView2_10",
-    "add_BasicAuthenticationRequested",
-    "QueryInterface ICoreWebView2Controller4",
-    "put_AllowExternalDrop",
-    # and what later runtimes let it answer as well
-    "QueryInterface ICoreWebView2Settings4",
-    "put_IsGeneralAutofillEnabled",
-    "put_IsPasswordAutosaveEnabled",
-    "QueryInterface ICoreWebView2Settings7",
-    "put_HiddenPdfToolbarItems",
-    "QueryInterface ICoreWebView2_5",
-    "add_ClientCertificateRequested",
-    "QueryInterface ICoreWebView2_11",
-    "add_ContextMenuRequested",
-    "QueryInterface ICoreWebView2_18",
-    "add_LaunchingExternalUriScheme",
-    "QueryInterface ICoreWebView2_25",
-    "add_SaveAsUIShowing",
-    "QueryInterface ICoreWebView2_27",
-    "add_ScreenCaptureStarting",
-]
 
 # A successful creation, call by call, as the recorder names the calls.
 CREATION = [
@@ -85,13 +53,6 @@ CREATION = [
 
 # The system folder alone, on top of which a test puts the loader it wants.
 SYSTEM_PATH = r"C:\windows\system32;C:\windows"
-
-
-@pytest.fixture
-def session(display, x_wine_prefix):
-    """Runs of the display on the X server, recording into a file of the test's own."""
-    record = display.root / "webview2.jsonl"
-    return display, Recording(record), {"PELTO_WEBVIEW2_RECORD": display.path(record)}
 
 
 @pytest.mark.parametrize("config_name, unix_locale, language",

@@ -9,21 +9,12 @@ import subprocess
 
 import pytest
 
-import till_server
 from display_testing import XSession, told_lines
 from engine_processes import renderers
 from pelto_testing import PATIENCE, wait_for
-from till_server import TillServer
 
 linux_only = pytest.mark.skipif(os.environ.get("PELTO_PLATFORM", "linux") != "linux",
                                 reason="the engine's end-to-end tests run on Linux")
-
-
-@pytest.fixture
-def server():
-    till = TillServer(till_server.DOWN)
-    yield till
-    till.close()
 
 
 class Till:
@@ -68,14 +59,6 @@ class Till:
         return self.display.local_app_data / "PELTO" / "webview" / name
 
 
-@pytest.fixture
-def till(display, xvfb, server):
-    runner = Till(display, xvfb, server)
-    yield runner
-    for process in list(runner.running):
-        runner.stop(process)
-
-
 def wait_beacon(server, event, what=None, where="top", **match):
     def found():
         for beacon in server.beacons(event, where=where):
@@ -111,7 +94,7 @@ class WatchedDisplay:
     def __init__(self, till, config, env=None, prefix=()):
         self.till = till
         self.errors = till.display.root / "stderr.txt"
-        environment = {"DISPLAY": till.xvfb, "PELTO_DEV_WINDOW": "1", **(env or {})}
+        environment = {"DISPLAY": till.xvfb, **(env or {})}
         with open(self.errors, "wb") as errors:
             self.process = till.display.start("--config", str(config), env=environment,
                                               prefix=prefix, stdout=subprocess.DEVNULL,

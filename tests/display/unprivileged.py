@@ -11,7 +11,7 @@ local client), and the parent-death signal, so that a run outlives no test. When
 without root, the runs need nothing of this and are started as they are.
 
 Use `display_as(who, kit, tmp_path)` (who: "as root" or "without root") where a test needs a
-`Display`, or `parametrize_who` with the `display` fixture below to run a test both ways."""
+`Display`, or `parametrize_who` with the `display` fixture (conftest.py) to run a test both ways."""
 
 import contextlib
 import os
@@ -101,11 +101,3 @@ def display_as(who, kit, tmp_path):
 
 
 parametrize_who = pytest.mark.parametrize("who", WHO)
-
-
-@pytest.fixture
-def display(kit, tmp_path, who):
-    """Replaces the display fixture of conftest.py where a test file imports it: the display runs
-    as `who` (parametrize the test with `parametrize_who`)."""
-    with display_as(who, kit, tmp_path) as runs:
-        yield runs

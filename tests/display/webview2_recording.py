@@ -14,6 +14,39 @@ HINT = ("\n\nPå Windows krävs Microsoft Edge WebView2 Runtime - den ingår i W
         "Runtime.")
 
 
+# What the display registers against a page's requests, on each new web view before it
+# navigates (test_page_containment_windows.py raises the events).
+CONTAINMENT = [
+    "get_Settings",
+    "put_AreDefaultScriptDialogsEnabled",
+    "add_ScriptDialogOpening",
+    "add_PermissionRequested",
+    "add_NewWindowRequested",
+    "QueryInterface ICoreWebView2_4",
+    "add_DownloadStarting",
+    "QueryInterface ICoreWebView2_10",
+    "add_BasicAuthenticationRequested",
+    "QueryInterface ICoreWebView2Controller4",
+    "put_AllowExternalDrop",
+    # and what later runtimes let it answer as well
+    "QueryInterface ICoreWebView2Settings4",
+    "put_IsGeneralAutofillEnabled",
+    "put_IsPasswordAutosaveEnabled",
+    "QueryInterface ICoreWebView2Settings7",
+    "put_HiddenPdfToolbarItems",
+    "QueryInterface ICoreWebView2_5",
+    "add_ClientCertificateRequested",
+    "QueryInterface ICoreWebView2_11",
+    "add_ContextMenuRequested",
+    "QueryInterface ICoreWebView2_18",
+    "add_LaunchingExternalUriScheme",
+    "QueryInterface ICoreWebView2_25",
+    "add_SaveAsUIShowing",
+    "QueryInterface ICoreWebView2_27",
+    "add_ScreenCaptureStarting",
+]
+
+
 def name(entry):
     call = entry["call"]
     if call == "QueryInterface":

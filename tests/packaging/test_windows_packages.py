@@ -510,7 +510,7 @@ def test_msi_uninstall_fails_whole_while_a_host_runs_from_the_folder_outside_the
 
 def test_msi_upgrade_restarts_exactly_the_services_that_ran(kit, tmp_path, own_prefix,
                                                              other_builds):
-    msi, (same, _newer) = package("msi"), other_builds
+    msi, same = package("msi"), other_builds[0]
     assert wine("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
     services = register_spellings(kit, tmp_path)
     states = {}

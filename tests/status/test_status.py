@@ -3,7 +3,6 @@ configuration, from real hosts and from locks and states the tests make as the d
 
 import json
 import re
-import subprocess
 import time
 
 import pytest

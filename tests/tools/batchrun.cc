@@ -13,6 +13,9 @@
 #include "common/win32/text_win32.h"
 #include "service/batch_command_line.h"
 
+// MinGW's headers do not declare the entry point of a -municode program.
+int wmain(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
     std::fputs("pelto-batchrun: no script given\n", stderr);

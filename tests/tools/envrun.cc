@@ -44,6 +44,9 @@ int fail(const wchar_t* what) {
 
 }  // namespace
 
+// MinGW's headers do not declare the entry point of a -municode program.
+int wmain(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv) {
   bool no_stdio = false;
   const wchar_t* pidfile = nullptr;

@@ -31,6 +31,9 @@ void print_status(const SERVICE_STATUS_PROCESS& status) {
 
 }  // namespace
 
+// MinGW's headers do not declare the entry point of a -municode program.
+int wmain(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
     fwprintf(stderr, L"usage: pelto-servicectl query NAME | control NAME CODE\n");

@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,7 +289,9 @@ bool process_alive(unsigned long pid) {
   // A zombie still answers kill(0): look at its state as well.
   if (::kill(static_cast<pid_t>(pid), 0) != 0) return false;
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::ostringstream contents;
+  contents << stat.rdbuf();
+  const std::string text = contents.str();
   size_t paren = text.rfind(')');
   return paren == std::string::npos || paren + 2 >= text.size() || text[paren + 2] != 'Z';
 }
@@ -333,7 +336,9 @@ std::string file_command(const std::string& command, const std::string& path,
   }
   std::ifstream file(path, std::ios::binary);
   if (!file) return failed();
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  const std::string text = contents.str();
   return "read " + std::to_string(text.size()) + " bytes";
 }
 
@@ -489,7 +494,11 @@ int run(const std::vector<std::string>& args) {
           path, std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()));
     } else if (command == "crash") {
       volatile int* nowhere = nullptr;
+      // The write through a null pointer is the point: the crash the tests ask for.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
       *nowhere = 1;
+#pragma GCC diagnostic pop
     } else if (command == "kill") {
       unsigned long pid = std::stoul(operand());
       emit(false, kill_process(pid) ? "killed\n" : "kill failed\n");
@@ -527,6 +536,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 #ifdef _WIN32
+// MinGW's headers do not declare the entry point of a -municode program.
+int wmain(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(utf8(argv[i]));

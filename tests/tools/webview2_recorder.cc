@@ -88,8 +88,8 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
-#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -364,7 +364,8 @@ void later(std::function<void()> work) {
       SetTimer(mailbox, kCommandTimer, 100, nullptr);
     }
   }
-  PostMessageW(mailbox, kDeliver, 0, reinterpret_cast<LPARAM>(new std::function<void()>(work)));
+  PostMessageW(mailbox, kDeliver, 0,
+               reinterpret_cast<LPARAM>(new std::function<void()>(std::move(work))));
 }
 
 // ---- the runtime's objects ----
@@ -1976,7 +1977,9 @@ void read_commands() {
   if (reading) return;
   reading = true;
   std::ifstream file(std::filesystem::path(path), std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  const std::string text = contents.str();
   // A line counts once it is whole.
   for (std::size_t end = text.find('\n', done); end != std::string::npos;
        end = text.find('\n', done)) {
@@ -2208,6 +2211,17 @@ HRESULT make_user_data_folder(const wchar_t* folder) {
 }
 
 }  // namespace
+
+// What the stand-in exports: the loader's entry point, the body of its helper processes, and the
+// DLL's own entry point.
+extern "C" {
+__declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions(const wchar_t* browser_folder,
+                                             const wchar_t* data_folder, void* options,
+                                             void* handler);
+__declspec(dllexport) void CALLBACK StandInProcess(HWND, HINSTANCE, LPSTR, int);
+}
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID);
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     CreateCoreWebView2EnvironmentWithOptions(const wchar_t* browser_folder,

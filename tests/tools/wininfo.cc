@@ -275,6 +275,9 @@ int backdrop() {
 
 }  // namespace
 
+// MinGW's headers do not declare the entry point of a -municode program.
+int wmain(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv) {
   declare_dpi_aware();
   if (argc < 2) {

@@ -129,8 +129,6 @@ int map_time(Display* display, const char* title, char** command) {
   }
 }
 
-}  // namespace
-
 int saver_watch(Display* display, int seconds, int until) {
   XSetScreenSaver(display, seconds, 0, PreferBlanking, AllowExposures);
   XSync(display, False);
@@ -149,6 +147,8 @@ int saver_watch(Display* display, int seconds, int until) {
   std::printf(on ? "on\n" : "off\n");
   return 0;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return fail("usage: geometry|close|cursor|map-time ...");
