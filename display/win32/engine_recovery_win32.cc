@@ -222,7 +222,9 @@ EngineRecovery::EngineRecovery(HWND window, WebViewSpec spec, EngineFaults& faul
       spec_(std::move(spec)),
       log_(faults.log()),
       schedule_(faults, spec_.page_address, spec_.page_status,
-                QuestionsDuringNavigation::held_for_the_new_document) {}
+                QuestionsDuringNavigation::held_for_the_new_document),
+      bypass_reports_(log_),
+      bypass_([this](const Result<Done>& outcome) { bypass_reports_.finished(outcome); }) {}
 
 EngineRecovery::~EngineRecovery() {
   KillTimer(window_, kScheduleTimer);
@@ -248,6 +250,9 @@ Result<Done> EngineRecovery::create(QuitWhileCreating quit) {
   creating_ = false;
   PELTO_ASSIGN_OR_RETURN(web_view_, std::move(created));
   ICoreWebView2* view = web_view_->web_view();
+  bypass_reports_.web_view_created();
+  bypass_again_ = false;
+  bypass_.start(ComPtr<ICoreWebView2>(view), now());
   listener_ = ProcessFailedListener::make(*this);
   if (FAILED(view->add_ProcessFailed(listener_.Get(), &failed_token_))) {
     // Without it the display would not hear of a renderer's or the browser's end; the probe
@@ -308,6 +313,8 @@ void EngineRecovery::release() {
   navigation_listeners_.reset();
   if (ending_) ending_->stop();
   ending_.Reset();
+  bypass_.stop();
+  bypass_again_ = false;
   question_.Reset();
   navigation_ = 0;
   web_view_.reset();
@@ -342,6 +349,8 @@ void EngineRecovery::process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
   } else {
     schedule_.fault(fault_of(kind), detail, now());
   }
+  // The page's new renderer may not have the old one's setting.
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) bypass_again_ = true;
   // Never from inside the runtime's own call: the steps come from the loop.
   SetTimer(window_, kSoonTimer, 0, nullptr);
 }
@@ -381,6 +390,12 @@ void EngineRecovery::advance() {
       schedule_.page_answered(parse_page_answer(to_utf8(answered->value().c_str())), now());
     }
   }
+  // Before the reload that a renderer's end is answered with.
+  if (bypass_again_ && web_view_) {
+    bypass_again_ = false;
+    bypass_.start(ComPtr<ICoreWebView2>(web_view_->web_view()), now());
+  }
+  bypass_.check_answered(now());
   // The runtime holds a question to the page until the new document is there, however long the
   // server takes: the navigation is told again as long as it waits, so that no question counts.
   if (navigation_ != 0) schedule_.navigation_started(now());

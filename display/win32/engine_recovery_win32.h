@@ -18,9 +18,11 @@
 #include "display/engine_faults.h"
 #include "display/recovery_schedule.h"
 #include "display/runtime_reports.h"
+#include "display/service_worker_bypass.h"
 #include "display/web_view_setup.h"
 #include "display/win32/completion_handler_win32.h"
 #include "display/win32/renderer_ending_win32.h"
+#include "display/win32/service_worker_bypass_win32.h"
 #include "display/win32/web_view_win32.h"
 
 namespace pelto {
@@ -92,6 +94,11 @@ class EngineRecovery {
   bool recreation_waits_ = false;
   // Set while a web view is being created, whose waits dispatch the timers' messages too.
   bool creating_ = false;
+  // The page's loads past every service worker: set in each web view, and again (from the loop)
+  // after each renderer the web view replaced.
+  ServiceWorkerBypassReports bypass_reports_;
+  ServiceWorkerBypass bypass_;
+  bool bypass_again_ = false;
   bool subclassed_ = false;
 };
 
