@@ -273,7 +273,7 @@ Result<Done> EngineRecovery::create(QuitWhileCreating quit) {
       });
   navigation_listeners_->completed = decltype(NavigationListeners::completed)::InterfaceType::make(
       [this](ICoreWebView2NavigationCompletedEventArgs* args) {
-        document_arrived(navigation_id(args));
+        navigation_completed(navigation_id(args));
       });
   EventRegistrationToken token;
   view->add_NavigationStarting(navigation_listeners_->starting.Get(), &token);
@@ -356,7 +356,9 @@ void EngineRecovery::process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
 }
 
 void EngineRecovery::navigation_started(std::uint64_t id) {
-  // The question already out waits for the new document now: it says nothing of a hang.
+  // An answer that has come is the document's that is still shown; the question still out waits
+  // for the new document now: it says nothing of a hang.
+  take_answer();
   navigation_ = id == 0 ? 1 : id;
   question_.Reset();
   schedule_.navigation_started(now());
@@ -368,6 +370,14 @@ void EngineRecovery::document_arrived(std::uint64_t id) {
   navigation_ = 0;
   unresponsive_.reset();
   schedule_.document_arrived(now());
+}
+
+void EngineRecovery::navigation_completed(std::uint64_t id) {
+  if (navigation_ == 0 || (id != 0 && id != navigation_)) return;
+  // No ContentLoading came for it: the document shown has stayed.
+  navigation_ = 0;
+  unresponsive_.reset();
+  schedule_.navigation_ended_without_document(now());
 }
 
 void EngineRecovery::browser_exited() {
@@ -382,14 +392,7 @@ void EngineRecovery::advance() {
     recreate_when_the_folder_is_free();
     if (recreation_waits_) return;
   }
-  if (question_ && question_->done()) {
-    const ComPtr<ScriptAnswer> answered = std::exchange(question_, nullptr);
-    // A call that came back failed says nothing; the deadline finds a hang.
-    if (SUCCEEDED(answered->error())) {
-      unresponsive_.reset();
-      schedule_.page_answered(parse_page_answer(to_utf8(answered->value().c_str())), now());
-    }
-  }
+  take_answer();
   // Before the reload that a renderer's end is answered with.
   if (bypass_again_ && web_view_) {
     bypass_again_ = false;
@@ -403,6 +406,16 @@ void EngineRecovery::advance() {
     const RecoveryStep due = schedule_.next(now());
     if (due == RecoveryStep::none) return;
     carry_out(due);
+  }
+}
+
+void EngineRecovery::take_answer() {
+  if (!question_ || !question_->done()) return;
+  const ComPtr<ScriptAnswer> answered = std::exchange(question_, nullptr);
+  // A call that came back failed says nothing; the deadline finds a hang.
+  if (SUCCEEDED(answered->error())) {
+    unresponsive_.reset();
+    schedule_.page_answered(parse_page_answer(to_utf8(answered->value().c_str())), now());
   }
 }
 

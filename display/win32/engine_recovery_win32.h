@@ -48,6 +48,8 @@ class EngineRecovery {
   // its way, the page's question would wait for the new document, so none is asked.
   void navigation_started(std::uint64_t id);
   void document_arrived(std::uint64_t id);
+  // The navigation has ended; without its document, if none arrived before.
+  void navigation_completed(std::uint64_t id);
   // The environment's BrowserProcessExited: the browser's data folder is free again.
   void browser_exited();
 
@@ -59,6 +61,8 @@ class EngineRecovery {
   void release_environment();
   // Reports the page's answer, if one has come, and carries out the steps that are due.
   void advance();
+  // Reports the page's answer to the schedule, if one has come.
+  void take_answer();
   void carry_out(RecoveryStep step);
   void ask_the_page();
   void runtime_finds_unresponsive(const std::string& detail);

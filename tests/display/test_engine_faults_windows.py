@@ -811,12 +811,19 @@ def test_a_page_that_cancels_every_reload_of_its_own_is_brought_back_by_the_disp
     # display's own reload, after twice the watchdog's delay, is the browser's navigation, which
     # no script of the page can cancel.
     with running(engine.start()) as process:
-        engine.wait_for_answer("a first answer of the page")
+        wait_for(lambda: documents(engine.record), what="the till's page")
+        engine.wait_for_answer("an answer of the till's page")
         loads = engine.record.count("Navigate")
-        engine.command("page-stops on")
-        stopped = engine.record.entries()[-1]["ms"]
+        engine.command("page-stops")
+        hostile = wait_for(lambda: next((e for e in engine.record.entries()
+                                         if e["call"] == "document" and e["stops"]), None),
+                           what="the page's own page")
+        stopped = hostile["ms"]
+        # The page goes on trying for longer than the display's delay and its load, however
+        # loaded the machine: the display must not wait until it gives up.
         deadline = time.monotonic() + 30
-        while engine.record.count("Navigate") == loads and time.monotonic() < deadline:
+        while engine.record.count("Navigate") == loads:
+            assert time.monotonic() < deadline, "no reload of the display's own while the page tries"
             engine.command("page-navigates")
             time.sleep(1)
         reload = engine.record.wait_for_call("Navigate", after=loads, what="the display's reload")
@@ -827,8 +834,8 @@ def test_a_page_that_cancels_every_reload_of_its_own_is_brought_back_by_the_disp
     assert process.returncode == 0
     entries = engine.record.entries()
     # Each of the page's own navigations started and was cancelled; none brought a document.
-    own = [e for e in entries
-           if e["call"] == "navigation event" and stopped <= e["ms"] < reload["ms"]]
+    own = [e for e in entries if e["call"] == "navigation event" and e["id"] > hostile["id"]
+           and e["ms"] < reload["ms"]]
     started = [e for e in own if e["event"] == "NavigationStarting"]
     completed = [e for e in own if e["event"] == "NavigationCompleted"]
     assert started and len(completed) == len(started), own
@@ -841,5 +848,7 @@ def test_a_page_that_cancels_every_reload_of_its_own_is_brought_back_by_the_disp
     assert reload["ms"] - stopped >= 2000 - SLACK_MS, (stopped, reload)
     # The first document since is the reload's; a reload of the test's own may follow it.
     assert documents(engine.record, stopped)[0] == (PAGE, "server")
+    assert not next(e for e in engine.record.entries() if e["ms"] >= reload["ms"]
+                    and e["call"] == "document")["stops"]
     assert engine.lines() == [NOT_SHOWN_LINE]
     assert_all_given_up(engine.record)

@@ -48,10 +48,9 @@
 //   marker on | off   the till's page has its marker, or not (see "the page" below)
 //   worker on | off   a page of the page address's origin has registered a service worker, or
 //                     the worker's own update has removed it (see "service workers" below)
-//   page-stops on | off
-//                     the document shown is a page of its own, without the marker, that cancels
-//                     every navigation it starts itself, as window.stop() does (see
-//                     "navigations" below)
+//   page-stops        the page puts a page of its own in its place, at its address, without the
+//                     marker, that cancels every navigation it starts itself, as window.stop()
+//                     does (see "navigations" below)
 //   end-process KIND  the helper process of KIND (renderer, spare renderer, frame renderer, gpu)
 //                     ends, as a crash would end it
 //   browser-crash ORDER MS
@@ -1140,7 +1139,9 @@ void raise_requested_events(Object* web_view) {
 }
 
 // `by_page`: the page starts it itself (its script's reload or link), not the display.
-void start_navigation(Object* web_view, const std::wstring& uri, bool by_page = false);
+// `stops`: its document is the page of "page-stops".
+void start_navigation(Object* web_view, const std::wstring& uri, bool by_page = false,
+                      bool stops = false);
 
 // What a web view or controller whose browser has gone answers, as the runtime documents it.
 constexpr HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
@@ -1195,6 +1196,7 @@ std::uint64_t current_document = 0;
 // marker, whatever the till server's pages have.
 bool current_by_worker = false;
 bool current_stops = false;
+bool pending_stops = false;
 
 // The answer's text, kept for as long as the stand-in lives: completions read it later.
 const wchar_t* page_answer(const std::wstring& script) {
@@ -1354,12 +1356,12 @@ HRESULT STDMETHODCALLTYPE call_devtools(Object* self, const wchar_t* method,
 //   page-navigates [URI]
 //                     the page loads URI (its own address when none is given) itself, as the
 //                     watchdog script's reload does
-//   page-stops on     the page shown cancels every navigation that it starts itself (the
-//                     watchdog script's reload, "page-navigates", the start document's way to
-//                     the page address): each raises NavigationStarting, then NavigationCompleted
+//   page-stops        the page loads a page of its own at its address, which cancels every
+//                     navigation that it starts itself (the watchdog script's reload,
+//                     "page-navigates"): each raises NavigationStarting, then NavigationCompleted
 //                     cancelled, and the document stays. A navigation that the display starts
 //                     (Navigate) is the browser's, which no script of the page can cancel: it
-//                     goes through, and the new document is not that page any more.
+//                     goes through, and the new document is the till server's again.
 
 DWORD server_delay_ms = 0;
 bool server_never = false;
@@ -1480,10 +1482,11 @@ void document_arrived(std::uint64_t id) {
   pending_navigation = 0;
   current_document = id;
   current_by_worker = pending_by_worker;
-  current_stops = false;
+  current_stops = pending_stops;
   record({{"call", "document"},
           {"id", id},
           {"uri", utf8(current_uri.c_str())},
+          {"stops", current_stops},
           {"served_by", current_uri.rfind(L"http", 0) != 0 ? "none"
                         : current_by_worker                ? "worker"
                                                            : "server"}});
@@ -1499,8 +1502,8 @@ void document_arrived(std::uint64_t id) {
   }
 }
 
-void start_navigation(Object* web_view, const std::wstring& uri, bool by_page) {
-  later([web_view, uri, by_page] {
+void start_navigation(Object* web_view, const std::wstring& uri, bool by_page, bool stops) {
+  later([web_view, uri, by_page, stops] {
     if (web_view != web_view_object || web_view->closed) return;
     if (pending_navigation != 0 && navigating_web_view == web_view) {
       const std::uint64_t replaced = std::exchange(pending_navigation, 0);
@@ -1519,6 +1522,7 @@ void start_navigation(Object* web_view, const std::wstring& uri, bool by_page) {
     }
     pending_navigation = id;
     pending_by_worker = worker_answers(web_view, uri);
+    pending_stops = stops;
     navigating_web_view = web_view;
     current_uri = uri;
     const bool at_once = uri.rfind(L"data:", 0) == 0 || pending_by_worker;
@@ -2043,7 +2047,7 @@ void carry_out(const std::string& line) {
   } else if (word == "worker") {
     register_worker(rest != "off");
   } else if (word == "page-stops") {
-    current_stops = rest != "off";
+    if (web_view_object != nullptr) start_navigation(web_view_object, current_uri, true, true);
   } else if (word == "server") {
     server_never = rest == "never";
     server_delay_ms = server_never ? 0 : static_cast<DWORD>(std::atoi(rest.c_str()));
