@@ -110,6 +110,10 @@ void RecoverySchedule::document_arrived(TimePoint) {
   probe_.forget();
 }
 
+void RecoverySchedule::navigation_ended_without_document(TimePoint) {
+  navigating_since_.reset();
+}
+
 void RecoverySchedule::page_answered(const std::optional<PageAnswer>& answer, TimePoint now) {
   if (!answer) return;
   probe_.answered();
@@ -208,7 +212,9 @@ RecoveryStep RecoverySchedule::next(TimePoint now) {
   if (questions_ == QuestionsDuringNavigation::held_for_the_new_document && navigation_waits(now)) {
     return RecoveryStep::none;
   }
-  const std::chrono::seconds interval = document_shown_ ? kProbeInterval : kNotShownProbeInterval;
+  // A new document is the till's page only once it has said so.
+  const std::chrono::seconds interval =
+      document_shown_ && !answer_stale_ ? kProbeInterval : kNotShownProbeInterval;
   switch (probe_.tick(now, interval)) {
     case ProbeStep::none:
       return RecoveryStep::none;

@@ -92,6 +92,11 @@ class RecoverySchedule {
   // The navigation's new document has arrived, or the navigation ended without one: the
   // document shown now is the one to ask.
   void document_arrived(TimePoint now);
+  // The navigation ended without a new document (cancelled, stopped by the page, a 204, a
+  // download), where the platform can tell: the document shown is still the one last answered,
+  // so a page that starts navigations of its own and stops each cannot hold the display's reload
+  // back.
+  void navigation_ended_without_document(TimePoint now);
   // The page's answer to kPageQuestion; nothing where the call came back without one.
   void page_answered(const std::optional<PageAnswer>& answer, TimePoint now);
   void fault(EngineFault fault, const std::string& detail, TimePoint now);

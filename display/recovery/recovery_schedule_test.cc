@@ -240,6 +240,24 @@ TEST(RecoverySchedule, ADocumentThatNobodyReloadsIsLoadedAgainWithAGrowingDelay)
   EXPECT_EQ(driver.status, std::vector<std::string>{"not shown: kassans markering saknas"});
 }
 
+TEST(RecoverySchedule, APageThatStopsEveryNavigationOfItsOwnCannotHoldTheReloadBack) {
+  // Each second the page starts a navigation (its watchdog's reload) and stops it, each time
+  // just after it has answered the display's question: the document stays, and the display's
+  // reload comes as if nobody tried.
+  Driver driver;
+  driver.answering = false;
+  for (int second = 1; second < 20; ++second) {
+    driver.at(second, [&driver] {
+      driver.schedule.page_answered(driver.shown, driver.now);
+      driver.schedule.navigation_started(driver.now);
+      driver.schedule.navigation_ended_without_document(driver.now);
+    });
+  }
+  const std::vector<std::string> steps = driver.run(19);
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front(), "reload 3");
+}
+
 TEST(RecoverySchedule, AWatchdogThatReloadsItselfIsLeftToDoSo) {
   Driver driver;
   // A new error page every second: someone is reloading.

@@ -220,7 +220,9 @@ EngineRecovery::EngineRecovery(HWND window, WebViewSpec spec, EngineFaults& faul
       spec_(std::move(spec)),
       log_(faults.log()),
       schedule_(faults, spec_.page_address, spec_.page_status,
-                QuestionsDuringNavigation::held_for_the_new_document) {}
+                QuestionsDuringNavigation::held_for_the_new_document),
+      bypass_reports_(log_),
+      bypass_([this](const Result<Done>& outcome) { bypass_reports_.finished(outcome); }) {}
 
 EngineRecovery::~EngineRecovery() {
   KillTimer(window_, kScheduleTimer);
@@ -246,6 +248,9 @@ Result<Done> EngineRecovery::create(QuitWhileCreating quit) {
   creating_ = false;
   PELTO_ASSIGN_OR_RETURN(web_view_, std::move(created));
   ICoreWebView2* view = web_view_->web_view();
+  bypass_reports_.web_view_created();
+  bypass_again_ = false;
+  bypass_.start(ComPtr<ICoreWebView2>(view), now());
   listener_ = ProcessFailedListener::make(*this);
   if (FAILED(view->add_ProcessFailed(listener_.Get(), &failed_token_))) {
     // Without it the display would not hear of a renderer's or the browser's end; the probe
@@ -266,7 +271,7 @@ Result<Done> EngineRecovery::create(QuitWhileCreating quit) {
       });
   navigation_listeners_->completed = decltype(NavigationListeners::completed)::InterfaceType::make(
       [this](ICoreWebView2NavigationCompletedEventArgs* args) {
-        document_arrived(navigation_id(args));
+        navigation_completed(navigation_id(args));
       });
   EventRegistrationToken token;
   view->add_NavigationStarting(navigation_listeners_->starting.Get(), &token);
@@ -306,6 +311,8 @@ void EngineRecovery::release() {
   navigation_listeners_.reset();
   if (ending_) ending_->stop();
   ending_.Reset();
+  bypass_.stop();
+  bypass_again_ = false;
   question_.Reset();
   navigation_ = 0;
   web_view_.reset();
@@ -340,12 +347,16 @@ void EngineRecovery::process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
   } else {
     schedule_.fault(fault_of(kind), detail, now());
   }
+  // The page's new renderer may not have the old one's setting.
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) bypass_again_ = true;
   // Never from inside the runtime's own call: the steps come from the loop.
   SetTimer(window_, kSoonTimer, 0, nullptr);
 }
 
 void EngineRecovery::navigation_started(std::uint64_t id) {
-  // The question already out waits for the new document now: it says nothing of a hang.
+  // An answer that has come is the document's that is still shown; the question still out waits
+  // for the new document now: it says nothing of a hang.
+  take_answer();
   navigation_ = id == 0 ? 1 : id;
   question_.Reset();
   schedule_.navigation_started(now());
@@ -357,6 +368,14 @@ void EngineRecovery::document_arrived(std::uint64_t id) {
   navigation_ = 0;
   unresponsive_.reset();
   schedule_.document_arrived(now());
+}
+
+void EngineRecovery::navigation_completed(std::uint64_t id) {
+  if (navigation_ == 0 || (id != 0 && id != navigation_)) return;
+  // No ContentLoading came for it: the document shown has stayed.
+  navigation_ = 0;
+  unresponsive_.reset();
+  schedule_.navigation_ended_without_document(now());
 }
 
 void EngineRecovery::browser_exited() {
@@ -371,14 +390,13 @@ void EngineRecovery::advance() {
     recreate_when_the_folder_is_free();
     if (recreation_waits_) return;
   }
-  if (question_ && question_->done()) {
-    const ComPtr<ScriptAnswer> answered = std::exchange(question_, nullptr);
-    // A call that came back failed says nothing; the deadline finds a hang.
-    if (SUCCEEDED(answered->error())) {
-      unresponsive_.reset();
-      schedule_.page_answered(parse_page_answer(to_utf8(answered->value().c_str())), now());
-    }
+  take_answer();
+  // Before the reload that a renderer's end is answered with.
+  if (bypass_again_ && web_view_) {
+    bypass_again_ = false;
+    bypass_.start(ComPtr<ICoreWebView2>(web_view_->web_view()), now());
   }
+  bypass_.check_answered(now());
   // The runtime holds a question to the page until the new document is there, however long the
   // server takes: the navigation is told again as long as it waits, so that no question counts.
   if (navigation_ != 0) schedule_.navigation_started(now());
@@ -386,6 +404,16 @@ void EngineRecovery::advance() {
     const RecoveryStep due = schedule_.next(now());
     if (due == RecoveryStep::none) return;
     carry_out(due);
+  }
+}
+
+void EngineRecovery::take_answer() {
+  if (!question_ || !question_->done()) return;
+  const ComPtr<ScriptAnswer> answered = std::exchange(question_, nullptr);
+  // A call that came back failed says nothing; the deadline finds a hang.
+  if (SUCCEEDED(answered->error())) {
+    unresponsive_.reset();
+    schedule_.page_answered(parse_page_answer(to_utf8(answered->value().c_str())), now());
   }
 }
 

@@ -15,11 +15,13 @@
 #include <optional>
 
 #include "common/result.h"
+#include "display/page/service_worker_bypass.h"
 #include "display/page/web_view_setup.h"
 #include "display/recovery/engine_faults.h"
 #include "display/recovery/recovery_schedule.h"
 #include "display/recovery/runtime_reports.h"
 #include "display/win32/renderer_ending_win32.h"
+#include "display/win32/service_worker_bypass_win32.h"
 #include "display/win32/web_view_win32.h"
 #include "display/win32/webview2/completion_handler_win32.h"
 
@@ -46,6 +48,8 @@ class EngineRecovery {
   // its way, the page's question would wait for the new document, so none is asked.
   void navigation_started(std::uint64_t id);
   void document_arrived(std::uint64_t id);
+  // The navigation has ended; without its document, if none arrived before.
+  void navigation_completed(std::uint64_t id);
   // The environment's BrowserProcessExited: the browser's data folder is free again.
   void browser_exited();
 
@@ -57,6 +61,8 @@ class EngineRecovery {
   void release_environment();
   // Reports the page's answer, if one has come, and carries out the steps that are due.
   void advance();
+  // Reports the page's answer to the schedule, if one has come.
+  void take_answer();
   void carry_out(RecoveryStep step);
   void ask_the_page();
   void runtime_finds_unresponsive(const std::string& detail);
@@ -92,6 +98,11 @@ class EngineRecovery {
   bool recreation_waits_ = false;
   // Set while a web view is being created, whose waits dispatch the timers' messages too.
   bool creating_ = false;
+  // The page's loads past every service worker: set in each web view, and again (from the loop)
+  // after each renderer the web view replaced.
+  ServiceWorkerBypassReports bypass_reports_;
+  ServiceWorkerBypass bypass_;
+  bool bypass_again_ = false;
   bool subclassed_ = false;
 };
 

@@ -47,6 +47,8 @@ CREATION = [
     "put_Bounds",
     "put_IsVisible",
     "MoveFocus",
+    # The first call of the page's loads past every service worker (the Network domain on).
+    "CallDevToolsProtocolMethod",
     "add_ProcessFailed",
 ]
 

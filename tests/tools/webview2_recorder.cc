@@ -46,6 +46,11 @@
 //   page-navigates [URI]
 //                     the page navigates itself (see "navigations" below)
 //   marker on | off   the till's page has its marker, or not (see "the page" below)
+//   worker on | off   a page of the page address's origin has registered a service worker, or
+//                     the worker's own update has removed it (see "service workers" below)
+//   page-stops        the page puts a page of its own in its place, at its address, without the
+//                     marker, that cancels every navigation it starts itself, as window.stop()
+//                     does (see "navigations" below)
 //   end-process KIND  the helper process of KIND (renderer, spare renderer, frame renderer, gpu)
 //                     ends, as a crash would end it
 //   browser-crash ORDER MS
@@ -400,6 +405,9 @@ struct Object {
   std::size_t position = 0;
   // web view and controller: closed with their browser, after which calls fail
   bool closed = false;
+  // web view: what its DevTools session has been told (see "service workers" below)
+  bool network_enabled = false;
+  bool bypass_workers = false;
   // environment: the BrowserProcessExited handlers by token
   std::vector<std::pair<std::int64_t, void*>> exited_handlers;
 };
@@ -1131,7 +1139,10 @@ void raise_requested_events(Object* web_view) {
   }
 }
 
-void start_navigation(Object* web_view, const std::wstring& uri);
+// `by_page`: the page starts it itself (its script's reload or link), not the display.
+// `stops`: its document is the page of "page-stops".
+void start_navigation(Object* web_view, const std::wstring& uri, bool by_page = false,
+                      bool stops = false);
 
 // What a web view or controller whose browser has gone answers, as the runtime documents it.
 constexpr HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
@@ -1182,6 +1193,11 @@ std::wstring home;
 std::wstring current_uri;
 bool marker_on = true;
 std::uint64_t current_document = 0;
+// The document shown is a service worker's answer, or the page of "page-stops": neither has the
+// marker, whatever the till server's pages have.
+bool current_by_worker = false;
+bool current_stops = false;
+bool pending_stops = false;
 
 // The answer's text, kept for as long as the stand-in lives: completions read it later.
 const wchar_t* page_answer(const std::wstring& script) {
@@ -1189,7 +1205,8 @@ const wchar_t* page_answer(const std::wstring& script) {
   if (script == L"1") return L"1";
   // Every http document has the marker, the page address's as well as one of another site that
   // copies it; the start document has none.
-  const bool marker = marker_on && current_uri.rfind(L"http", 0) == 0;
+  const bool marker =
+      marker_on && current_uri.rfind(L"http", 0) == 0 && !current_by_worker && !current_stops;
   const json answer = {{"marker", marker},
                        {"address", utf8(current_uri.c_str())},
                        {"document", std::to_string(current_document)}};
@@ -1263,6 +1280,71 @@ void later_by(DWORD ms, std::function<void()> work) {
   }
 }
 
+// ---- service workers: what answers in the till server's place, and the DevTools protocol ----
+//
+// A page of the page address's origin that registers a service worker ("worker on") has the
+// worker answer every navigation to that origin from then on, at once and without the marker:
+// no request reaches the till server. The worker lives in the profile's "Service Worker" folder
+// of the user data folder, which the command makes as the runtime does: a browser started on a
+// folder that still has it has the worker too ("worker off" is the worker's own update, which
+// removes it). A web view whose DevTools session has had the Network domain turned on
+// (Network.enable) and the bypass set (Network.setBypassServiceWorker {"bypass":true}) loads past
+// the worker. The runtime does not document whether the session's settings outlive the page's
+// renderer; the stand-in takes the harder case: a renderer that ends takes them with it.
+// CallDevToolsProtocolMethod records the method and its parameters and completes with "{}" (an
+// unknown method too), its faults named CallDevToolsProtocolMethod.
+
+bool worker_registered = false;
+std::wstring data_folder_path;
+
+std::filesystem::path worker_folder() {
+  return std::filesystem::path(data_folder_path) / L"EBWebView" / L"Default" / L"Service Worker";
+}
+
+void register_worker(bool registered) {
+  worker_registered = registered;
+  std::error_code ignored;
+  if (!registered) {
+    std::filesystem::remove_all(worker_folder(), ignored);
+  } else if (!data_folder_path.empty()) {
+    std::filesystem::create_directories(worker_folder() / L"ScriptCache", ignored);
+  }
+}
+
+// The origin of the page address ("scheme://host:port"), the worker's scope.
+std::wstring worker_origin() {
+  const std::size_t scheme = home.find(L"://");
+  if (scheme == std::wstring::npos) return std::wstring();
+  return home.substr(0, home.find(L'/', scheme + 3));
+}
+
+bool worker_answers(const Object* web_view, const std::wstring& uri) {
+  if (!worker_registered || (web_view->network_enabled && web_view->bypass_workers)) return false;
+  const std::wstring origin = worker_origin();
+  return !origin.empty() && uri.rfind(origin, 0) == 0 &&
+         (uri.size() == origin.size() || uri[origin.size()] == L'/');
+}
+
+HRESULT STDMETHODCALLTYPE call_devtools(Object* self, const wchar_t* method,
+                                        const wchar_t* parameters, void* handler) {
+  const std::string name = utf8(method);
+  const json given = json::parse(utf8(parameters), nullptr, false);
+  json arguments = {{"method", name}, {"parameters", given}};
+  // No interface ID of the handler is known to the stand-in either.
+  arguments["handler_answers"] = answers(handler, {"IUnknown"});
+  if (self->closed) return closed_call("CallDevToolsProtocolMethod", arguments);
+  if (called("CallDevToolsProtocolMethod", arguments)) return E_FAIL;
+  const bool refused =
+      fault("deliver", "CallDevToolsProtocolMethod") || fault("hold", "CallDevToolsProtocolMethod");
+  if (!refused && name == "Network.enable") self->network_enabled = true;
+  if (!refused && name == "Network.disable") self->network_enabled = false;
+  if (!refused && name == "Network.setBypassServiceWorker" && given.is_object()) {
+    self->bypass_workers = given.value("bypass", false);
+  }
+  complete(handler, "CallDevToolsProtocolMethod", nullptr, L"{}");
+  return S_OK;
+}
+
 // ---- navigations: the document arrives when the till server has answered ----
 //
 // As the runtime documents it: Navigate raises NavigationStarting, the new document arrives when
@@ -1275,12 +1357,19 @@ void later_by(DWORD ms, std::function<void()> work) {
 //   page-navigates [URI]
 //                     the page loads URI (its own address when none is given) itself, as the
 //                     watchdog script's reload does
+//   page-stops        the page loads a page of its own at its address, which cancels every
+//                     navigation that it starts itself (the watchdog script's reload,
+//                     "page-navigates"): each raises NavigationStarting, then NavigationCompleted
+//                     cancelled, and the document stays. A navigation that the display starts
+//                     (Navigate) is the browser's, which no script of the page can cancel: it
+//                     goes through, and the new document is the till server's again.
 
 DWORD server_delay_ms = 0;
 bool server_never = false;
 std::uint64_t last_navigation = 0;
 // The navigation on its way, 0 when the document is there, and the web view it belongs to.
 std::uint64_t pending_navigation = 0;
+bool pending_by_worker = false;
 const Object* navigating_web_view = nullptr;
 std::vector<std::pair<void*, std::wstring>> held_scripts;
 constexpr int kOperationCanceled = 14;  // COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
@@ -1393,6 +1482,15 @@ void document_arrived(std::uint64_t id) {
   if (web_view == nullptr || web_view != navigating_web_view || pending_navigation != id) return;
   pending_navigation = 0;
   current_document = id;
+  current_by_worker = pending_by_worker;
+  current_stops = pending_stops;
+  record({{"call", "document"},
+          {"id", id},
+          {"uri", utf8(current_uri.c_str())},
+          {"stops", current_stops},
+          {"served_by", current_uri.rfind(L"http", 0) != 0 ? "none"
+                        : current_by_worker                ? "worker"
+                                                           : "server"}});
   Object* loading = make(kContentLoadingArgs, "event args", {"IUnknown"});
   loading->navigation_id = id;
   raise_navigation_event(web_view, "ContentLoading", loading);
@@ -1400,11 +1498,13 @@ void document_arrived(std::uint64_t id) {
   run_held_scripts();
   navigation_completed(web_view, id, true, 0);
   // The start document's script goes on to the page address.
-  if (current_uri.rfind(L"data:", 0) == 0 && !home.empty()) start_navigation(web_view, home);
+  if (current_uri.rfind(L"data:", 0) == 0 && !home.empty()) {
+    start_navigation(web_view, home, true);
+  }
 }
 
-void start_navigation(Object* web_view, const std::wstring& uri) {
-  later([web_view, uri] {
+void start_navigation(Object* web_view, const std::wstring& uri, bool by_page, bool stops) {
+  later([web_view, uri, by_page, stops] {
     if (web_view != web_view_object || web_view->closed) return;
     if (pending_navigation != 0 && navigating_web_view == web_view) {
       const std::uint64_t replaced = std::exchange(pending_navigation, 0);
@@ -1417,14 +1517,16 @@ void start_navigation(Object* web_view, const std::wstring& uri) {
     raise_navigation_event(web_view, "NavigationStarting", starting);
     const bool cancelled = starting->cancel != FALSE;
     release(starting);
-    if (cancelled) {
+    if (cancelled || (by_page && current_stops)) {
       navigation_completed(web_view, id, false, kOperationCanceled);
       return;
     }
     pending_navigation = id;
+    pending_by_worker = worker_answers(web_view, uri);
+    pending_stops = stops;
     navigating_web_view = web_view;
     current_uri = uri;
-    const bool at_once = uri.rfind(L"data:", 0) == 0;
+    const bool at_once = uri.rfind(L"data:", 0) == 0 || pending_by_worker;
     if (at_once || (!server_never && server_delay_ms == 0)) {
       later([id] { document_arrived(id); });
     } else if (!server_never) {
@@ -1538,6 +1640,11 @@ void raise_process_failed(int kind, int exit_code) {
   args->reason = kind == 2 ? 1 /* unresponsive */ : 2 /* terminated */;
   Object* sender = web_view_object;
   add_ref(sender);
+  if (kind == 1) {
+    // The page's renderer has gone: the harder case, its DevTools settings with it.
+    sender->network_enabled = false;
+    sender->bypass_workers = false;
+  }
   const auto handlers = sender->failed_handlers;
   record({{"call", "process failed raised"},
           {"kind", kFailedKinds[kind]},
@@ -1938,13 +2045,17 @@ void carry_out(const std::string& line) {
     }
   } else if (word == "marker") {
     marker_on = rest != "off";
+  } else if (word == "worker") {
+    register_worker(rest != "off");
+  } else if (word == "page-stops") {
+    if (web_view_object != nullptr) start_navigation(web_view_object, current_uri, true, true);
   } else if (word == "server") {
     server_never = rest == "never";
     server_delay_ms = server_never ? 0 : static_cast<DWORD>(std::atoi(rest.c_str()));
   } else if (word == "page-navigates") {
     if (web_view_object != nullptr) {
       start_navigation(web_view_object,
-                       rest.empty() ? current_uri : std::wstring(rest.begin(), rest.end()));
+                       rest.empty() ? current_uri : std::wstring(rest.begin(), rest.end()), true);
     }
   } else if (word == "end-process") {
     end_helper(rest);
@@ -1998,6 +2109,7 @@ const std::array<void*, 135> kWebView = vtable<135>({
     {26, slot(&remove_process_failed)},
     {27, slot(&add_script)},
     {29, slot(&execute_script)},
+    {36, slot(&call_devtools)},
     // navigations
     {7, slot(&add_event_handler<kNavigationStarting, kNavigationStartingHandler>)},
     {9, slot(&add_event_handler<kContentLoading, kContentLoadingHandler>)},
@@ -2258,6 +2370,9 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
             "ICoreWebView2Environment9", "ICoreWebView2Environment10", "ICoreWebView2Environment11",
             "ICoreWebView2Environment12", "ICoreWebView2Environment13"});
   environment_object = environment;
+  // The new browser has whatever worker its profile still holds.
+  data_folder_path = data_folder != nullptr ? data_folder : L"";
+  worker_registered = !data_folder_path.empty() && std::filesystem::exists(worker_folder());
   complete(handler, "CreateCoreWebView2EnvironmentWithOptions", environment);
   return S_OK;
 }

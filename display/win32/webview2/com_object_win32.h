@@ -10,12 +10,17 @@
 
 namespace pelto {
 
-template <typename Interface>
+// Whether the display has the interface's own ID. Where the API facts carry none, the object
+// answers for IUnknown alone: E_NOINTERFACE is always an allowed answer, so nobody is given a
+// pointer it cannot use, and the runtime calls a handler through the pointer it was handed.
+enum class OwnInterfaceId { known, unknown };
+
+template <typename Interface, OwnInterfaceId own_id = OwnInterfaceId::known>
 class ComObject : public Interface {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
     if (object == nullptr) return E_POINTER;
-    if (id == interface_id<IUnknown>() || id == interface_id<Interface>()) {
+    if (id == interface_id<IUnknown>() || is_own_interface(id)) {
       *object = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
@@ -35,6 +40,14 @@ class ComObject : public Interface {
   virtual ~ComObject() = default;
 
  private:
+  static bool is_own_interface(REFIID id) {
+    if constexpr (own_id == OwnInterfaceId::known) {
+      return id == interface_id<Interface>();
+    } else {
+      return false;
+    }
+  }
+
   // The runtime may hold an object on a thread of its own.
   LONG references_ = 1;
 };

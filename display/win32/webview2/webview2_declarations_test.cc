@@ -365,6 +365,8 @@ TEST(WebView2Declarations, VtableSlotsOfTheMethodsTheDisplayUses) {
       SLOT(ICoreWebView2ProcessFailedEventArgs2, get_FrameInfosForFailedProcess, 7),
       SLOT(ICoreWebView2ProcessFailedEventHandler, Invoke, 3),
       SLOT(ICoreWebView2ExecuteScriptCompletedHandler, Invoke, 3),
+      SLOT(ICoreWebView2, CallDevToolsProtocolMethod, 36),
+      SLOT(ICoreWebView2CallDevToolsProtocolMethodCompletedHandler, Invoke, 3),
       SLOT(ICoreWebView2ProcessInfo, get_ProcessId, 3),
       SLOT(ICoreWebView2ProcessInfo, get_Kind, 4),
       SLOT(ICoreWebView2ProcessInfoCollection, get_Count, 3),

@@ -445,6 +445,12 @@ struct ICoreWebView2ExecuteScriptCompletedHandler : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, LPCWSTR result) = 0;
 };
 
+// Its interface ID is not among the facts the declarations are written from: the display's
+// handler answers QueryInterface for IUnknown alone (OwnInterfaceId::unknown).
+struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, LPCWSTR returnObjectAsJson) = 0;
+};
+
 struct ICoreWebView2ProcessInfo : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_ProcessId(INT32* value) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_PROCESS_KIND* kind) = 0;
