@@ -134,6 +134,7 @@ std::vector<std::wstring> host_environment() {
 // CreateProcessW takes.
 std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& set) {
   std::vector<std::pair<std::wstring, std::wstring>> wide_set;
+  wide_set.reserve(set.size());
   for (const auto& [name, value] : set) wide_set.emplace_back(to_wide(name), to_wide(value));
   std::wstring result;
   for (const std::wstring& variable :
