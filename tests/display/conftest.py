@@ -11,6 +11,7 @@ from display_testing import Display
 from till_display import Till
 from till_server import TillServer
 from unprivileged import display_as
+from webview2_engine import Engine
 from webview2_recording import Recording
 
 
@@ -57,3 +58,9 @@ def session(display, x_wine_prefix):
     of the test's own."""
     record = display.root / "webview2.jsonl"
     return display, Recording(record), {"PELTO_WEBVIEW2_RECORD": display.path(record)}
+
+
+@pytest.fixture
+def engine(display, kit, x_wine_prefix):
+    """A run of the display on Windows whose engine the test makes fail (webview2_engine.Engine)."""
+    return Engine(display, kit)
