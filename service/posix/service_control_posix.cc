@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -51,6 +52,10 @@ Result<ServiceEnd> run_as_service(const std::string& entry_name) {
   ServiceManagerNotices notices(
       notice_address(environment_variable(kNotifySocketVariable), kNoticeAddressCapacity),
       send_notice);
+  // The manager watches the host, not the programs it starts: a till server that speaks the same
+  // protocol must not tell the manager that the service is ready or stopping. Nothing has started
+  // a thread yet, so the environment can still be changed.
+  unsetenv(kNotifySocketVariable);
   report(notices.ready());
   const Result<Done> supervised = supervise(entry_name, &service_stop_flag());
   if (!supervised) return ServiceEnd{supervised.error()};

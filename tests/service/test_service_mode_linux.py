@@ -82,7 +82,7 @@ def notify_socket(request):
                          ids=["term", "int", "term-twice"])
 def test_a_stop_signal_ends_the_child_and_then_the_host(host, notify_socket, signals):
     native_pidfile, pidfile = host.pidfile("child")
-    host.write_table({"kassa": host.child("pidfile", native_pidfile, "sleep", "600")})
+    host.write_table({"kassa": host.child("env", "NOTIFY_SOCKET", "pidfile", native_pidfile, "sleep", "600")})
     process = host.start("kassa", env=notify_socket.environment)
 
     assert notify_socket.receive() == "READY=1"
@@ -98,6 +98,8 @@ def test_a_stop_signal_ends_the_child_and_then_the_host(host, notify_socket, sig
     messages = host.messages()
     assert messages[-1] == "stoppad"
     assert messages.count("stoppad") == 1
+    # Nor could the program have spoken to the manager in the host's name.
+    assert "env NOTIFY_SOCKET unset" in host.log_lines()
     assert process.stderr.read() == b""
 
 
