@@ -148,6 +148,15 @@ class Kit:
             **popen,
         )
 
+    def end_written(self, pidfile):
+        """Ends at once (TerminateProcess, SIGKILL) the process whose id `pidfile` holds, unless
+        it has ended: its id may be another test's process by now. True when it was ended."""
+        return self.run("pelto-testchild", ["end", self.native_path(pidfile)]).stdout == b"ended\n"
+
+    def running_written(self, pidfile):
+        """Whether the process whose id `pidfile` holds runs (not a later one with its id)."""
+        return self.run("pelto-testchild", ["running", self.native_path(pidfile)]).stdout == b"running\n"
+
     def run(self, name, args=(), env=None, unset=(), timeout=PATIENCE, no_stdio=False, **popen):
         popen.setdefault("stdin", subprocess.DEVNULL)
         popen.setdefault("capture_output", True)

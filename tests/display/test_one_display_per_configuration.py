@@ -50,9 +50,9 @@ def end_abruptly(display, process):
     """SIGKILL on Linux; TerminateProcess under Wine, where the process the test started is the
     launcher, which then ends with the display."""
     if display.kit.windows:
-        pid = wait_for(lambda: process.pidfile.exists() and process.pidfile.read_text().strip(),
-                       what="the display's process id")
-        display.kit.run("pelto-testchild", ["kill", pid])
+        wait_for(lambda: process.pidfile.exists() and process.pidfile.read_text().strip(),
+                 what="the display's process id")
+        display.kit.end_written(process.pidfile)
     else:
         process.kill()
     end_by_force(process)

@@ -101,7 +101,7 @@ def console_host(kit, program, data, tmp_path, env=None):
     finally:
         for pidfile in (host_pid, child_pid):
             if pidfile.exists():
-                kit.run("pelto-testchild", ["kill", pidfile.read_text().strip()])
+                kit.end_written(pidfile)
         host.wait(timeout=PATIENCE)
 
 

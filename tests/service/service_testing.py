@@ -6,7 +6,7 @@ import re
 import shutil
 from pathlib import Path
 
-from pelto_testing import PATIENCE, wait_for
+from pelto_testing import PATIENCE, TimedOut, wait_for
 
 HOST_LINE = re.compile(r"^\[pelto-service (\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\] (.*)$")
 
@@ -89,7 +89,8 @@ class ConsoleHost:
     def kill(self, process):
         """Ends the host at once, the way a task manager or `kill -9` would."""
         if self.kit.windows:
-            self.testchild("kill", str(self.host_pid(process)))
+            self.host_pid(process)  # the launcher has written it
+            self.kit.end_written(process.pidfile)
             process.wait(timeout=PATIENCE)
         else:
             process.kill()
@@ -97,7 +98,9 @@ class ConsoleHost:
 
     def testchild(self, *commands):
         """Runs the test child once, on the kit's platform, and returns its standard output."""
-        return self.kit.run("pelto-testchild", commands).stdout.decode()
+        result = self.kit.run("pelto-testchild", commands)
+        assert result.returncode == 0, f"pelto-testchild {commands} ended with {result.returncode}: {result.stderr!r}"
+        return result.stdout.decode()
 
     def alive(self, pid):
         return self.testchild("alive", str(pid)).startswith("alive")
@@ -123,8 +126,24 @@ class ConsoleHost:
         return [m.group(2) for m in map(HOST_LINE.match, self.log_lines(name)) if m]
 
     def wait_for_messages(self, predicate, name="kassa", what="log messages", timeout=PATIENCE):
-        return wait_for(lambda: predicate(self.messages(name)) and self.messages(name),
-                        timeout=timeout, what=what)
+        try:
+            return wait_for(lambda: predicate(self.messages(name)) and self.messages(name),
+                            timeout=timeout, what=what)
+        except TimedOut as error:
+            raise TimedOut(f"{error}; {self.account(name)}") from error
+
+    def account(self, name="kassa"):
+        """What a failed wait tells besides its own question: the log as it stands and how each
+        host started here has ended (a host that is still running cannot be read from)."""
+        told = [f"log {self.log_lines(name)[-8:]!r}"]
+        for number, process in enumerate(self.processes):
+            code = process.poll()
+            if code is None:
+                told.append(f"host {number} runs")
+                continue
+            stderr = process.stderr.read() if process.stderr and not process.stderr.closed else b""
+            told.append(f"host {number} ended with {code}: {stderr.decode(errors='replace')!r}")
+        return ", ".join(told)
 
     def wait_for_count(self, prefix, count, name="kassa", timeout=PATIENCE):
         """Waits until `count` host messages start with prefix; returns all messages."""
@@ -145,6 +164,4 @@ class ConsoleHost:
                     stream.close()
         for path in self.pidfiles:
             if path.exists():
-                text = path.read_text().strip()
-                if text:
-                    self.testchild("kill", text)
+                self.kit.end_written(path)

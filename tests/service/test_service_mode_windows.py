@@ -176,8 +176,16 @@ class Services:
         self.pidfiles.append(path)
         return self.kit.native_path(path), path
 
-    def alive(self, pid):
-        return self.kit.run("pelto-testchild", ["alive", str(pid)]).stdout.decode().startswith("alive")
+    def pin(self, pid, name):
+        """A pidfile of the test's own for `pid`, a process that runs now (see `alive`)."""
+        path = self.tmp_path / f"{name}.pinned.pid"
+        path.write_text(f"{pid}\n")
+        return path
+
+    def alive(self, pidfile):
+        """By its pidfile, not its id: Windows gives an ended process's id to the next one, often
+        another test's, within moments."""
+        return self.kit.running_written(pidfile)
 
     def cleanup(self):
         try:
@@ -187,8 +195,8 @@ class Services:
         finally:
             # Also when a service could not be stopped: its programs are ended by their ids.
             for path in self.pidfiles:
-                if path.exists() and path.read_text().strip():
-                    self.kit.run("pelto-testchild", ["kill", path.read_text().strip()])
+                if path.exists():
+                    self.kit.end_written(path)
 
 
 @pytest.fixture
@@ -223,12 +231,13 @@ def test_start_runs_the_child_and_stop_ends_child_and_host(services):
     # among them change nothing.
     service.start("sm-not-this-entry", "--console")
 
-    child_pid = wait_for_pid(pidfile)
+    wait_for_pid(pidfile)
     status = service.status()
     host_pid = status.pop("pid")
     assert status == {"state": RUNNING, "accepted": 5, "win32_exit": 0, "specific_exit": 0,
                       "checkpoint": 0, "wait_hint": 5000}
-    assert services.alive(host_pid)
+    host = services.pin(host_pid, "host")
+    assert services.alive(host)
     messages = service.wait_for_message(
         f"startar {services.kit.native_path(services.kit.program('pelto-testchild'))} "
         f"pidfile {native_pidfile} sleep 600")
@@ -237,7 +246,7 @@ def test_start_runs_the_child_and_stop_ends_child_and_host(services):
     answer, after = service.control(4)
     assert answer == 0
     assert after == dict(status, pid=host_pid)
-    assert services.alive(child_pid)
+    assert services.alive(pidfile)
     assert service.messages() == messages
 
     stop_requested = time.monotonic()
@@ -245,8 +254,8 @@ def test_start_runs_the_child_and_stop_ends_child_and_host(services):
     stopped = service.wait_for_state(STOPPED)
     print(f"stop to STOPPED: {time.monotonic() - stop_requested:.2f} s")
     assert (stopped["win32_exit"], stopped["specific_exit"], stopped["accepted"]) == (0, 0, 0)
-    wait_for(lambda: not services.alive(host_pid), what="the host process to end")
-    assert not services.alive(child_pid)
+    wait_for(lambda: not services.alive(host), what="the host process to end")
+    assert not services.alive(pidfile)
     assert service.messages() == messages + ["stoppad"]
     assert not (services.data / "logs" / "sm-not-this-entry.log").exists()
 
@@ -306,24 +315,25 @@ def start_wrapped_server(services, tag):
 
 
 def test_a_stop_ends_the_programs_the_child_started(services):
-    service, _, server_pid = start_wrapped_server(services, "tree")
+    service, pidfile, _ = start_wrapped_server(services, "tree")
     service.stop()
     service.wait_for_state(STOPPED)
     assert service.messages()[-1] == "stoppad"
-    wait_for(lambda: not services.alive(server_pid), what="the wrapped program to end")
+    wait_for(lambda: not services.alive(pidfile), what="the wrapped program to end")
 
 
-def ends_with_its_program_and_starts_clean(services, service, pidfile, host_pid, server_pid):
+def ends_with_its_program_and_starts_clean(services, service, pidfile, host, server_pid):
     """The host ended without a stop of its own: its program went with it, and a new start runs
     one new host and one new program (Wine's manager still shows the dead host as running, and
     takes the start all the same)."""
-    wait_for(lambda: not services.alive(host_pid), what="the host to end")
-    wait_for(lambda: not services.alive(server_pid), what="the program to end with its host")
+    host_pid = int(host.read_text())
+    wait_for(lambda: not services.alive(host), what="the host to end")
+    wait_for(lambda: not services.alive(pidfile), what="the program to end with its host")
     pidfile.unlink()
     service.start()
     new_server = wait_for_pid(pidfile)
     assert service.status()["pid"] not in (0, host_pid)
-    assert new_server != server_pid and services.alive(new_server)
+    assert new_server != server_pid and services.alive(pidfile)
 
 
 def test_a_host_that_dies_takes_its_program_tree_with_it(services):
@@ -331,8 +341,9 @@ def test_a_host_that_dies_takes_its_program_tree_with_it(services):
     # batch file's cmd.exe and the till server it waits for end too, and nothing runs unwatched.
     service, pidfile, server_pid = start_wrapped_server(services, "dies")
     host_pid = service.status()["pid"]
+    host = services.pin(host_pid, "host")
     services.kit.run("pelto-testchild", ["kill", str(host_pid)])
-    ends_with_its_program_and_starts_clean(services, service, pidfile, host_pid, server_pid)
+    ends_with_its_program_and_starts_clean(services, service, pidfile, host, server_pid)
     assert "stoppad" not in service.messages()
 
 
@@ -340,7 +351,7 @@ def test_two_stops_in_a_row_leave_no_program_running(services):
     # Wine's manager ends a service that gets a second stop while it still reports RUNNING: the
     # host ends without "stoppad", and its program must go with it all the same.
     service, pidfile, server_pid = start_wrapped_server(services, "twostops")
-    host_pid = service.status()["pid"]
+    host = services.pin(service.status()["pid"], "host")
     stops = [subprocess.Popen(["wine", "sc", "stop", service.name], stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for _ in range(2)]
     for stop in stops:
@@ -348,9 +359,9 @@ def test_two_stops_in_a_row_leave_no_program_running(services):
     if service.status()["state"] == STOPPED:
         # The host saw the stop before the manager ended it: the ordinary stop.
         assert service.messages()[-1] == "stoppad"
-        wait_for(lambda: not services.alive(server_pid), what="the program to end")
+        wait_for(lambda: not services.alive(pidfile), what="the program to end")
     else:
-        ends_with_its_program_and_starts_clean(services, service, pidfile, host_pid, server_pid)
+        ends_with_its_program_and_starts_clean(services, service, pidfile, host, server_pid)
 
 
 def test_what_a_child_left_behind_when_it_ended_by_itself_stays(services):
@@ -369,13 +380,13 @@ def test_what_a_child_left_behind_when_it_ended_by_itself_stays(services):
     ])
     service = services.register("leftover", {"exe": wrapper})
     service.start()
-    leftover = wait_for_pid(pidfile)
+    wait_for_pid(pidfile)
     wait_for(lambda: sum(m.startswith("startar " + wrapper) for m in service.messages()) >= 2,
              what="the second run")
     service.stop()
     service.wait_for_state(STOPPED)
     assert service.messages()[-1] == "stoppad"
-    assert services.alive(leftover)
+    assert services.alive(pidfile)
 
 
 def test_a_device_name_as_entry_name_stops_the_service_with_an_exit_code(services):

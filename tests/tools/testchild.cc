@@ -23,6 +23,10 @@
 //   exit CODE         end with CODE at once
 //   kill PID          end process PID at once (TerminateProcess, SIGKILL)
 //   alive PID         print "alive PID" or "gone PID"
+//   running PIDFILE   print "running" while the process whose id PIDFILE holds runs, "gone"
+//                     once it has ended (a process that started after the file was written is
+//                     another one that got the id)
+//   end PIDFILE       end that process at once (as kill does) and print "ended", or "gone"
 //   instances PATH    print "instances:" and the ids of the processes that run the program file
 //                     PATH, each after a blank (ids from the system's process list, for ending
 //                     exactly what a test started)
@@ -62,10 +66,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <csignal>
+#include <ctime>
 #include <iterator>
 #endif
 
@@ -139,6 +147,28 @@ bool kill_process(unsigned long pid) {
   BOOL done = TerminateProcess(process, 1);
   CloseHandle(process);
   return done;
+}
+
+// Whether the process whose id a pidfile holds still runs: the one that started before the file
+// was written, not a later one that got its id (Windows gives ids of ended processes out again
+// within moments, and a test must never take another test's process for its own). With `end`,
+// it is ended through the same handle, which keeps the id from passing on in between.
+bool written_process_runs(unsigned long pid, const std::string& pidfile, bool end) {
+  WIN32_FILE_ATTRIBUTE_DATA file{};
+  if (!GetFileAttributesExW(wide(pidfile).c_str(), GetFileExInfoStandard, &file)) return false;
+  HANDLE process = OpenProcess(
+      (end ? PROCESS_TERMINATE : 0) | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
+  if (process == nullptr) return false;
+  FILETIME created{}, exited{}, kernel{}, user{};
+  auto ticks = [](FILETIME t) {
+    return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  const bool runs = GetProcessTimes(process, &created, &exited, &kernel, &user) &&
+                    ticks(created) <= ticks(file.ftLastWriteTime) &&
+                    WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  if (runs && end) TerminateProcess(process, 1);
+  CloseHandle(process);
+  return runs;
 }
 
 bool process_alive(unsigned long pid) {
@@ -285,15 +315,56 @@ bool kill_process(unsigned long pid) {
   return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
-bool process_alive(unsigned long pid) {
-  // A zombie still answers kill(0): look at its state as well.
-  if (::kill(static_cast<pid_t>(pid), 0) != 0) return false;
+// Field `number` (counted from 1, as proc(5) does) of /proc/PID/stat, "" when unreadable.
+std::string stat_field(unsigned long pid, int number) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::ostringstream contents;
   contents << stat.rdbuf();
   const std::string text = contents.str();
-  size_t paren = text.rfind(')');
-  return paren == std::string::npos || paren + 2 >= text.size() || text[paren + 2] != 'Z';
+  // The command name (field 2) is in parentheses and may hold blanks: count after it.
+  const size_t paren = text.rfind(')');
+  if (paren == std::string::npos) return {};
+  std::istringstream rest(text.substr(paren + 1));
+  std::string field;
+  for (int i = 3; i <= number && rest >> field; ++i) {
+    if (i == number) return field;
+  }
+  return {};
+}
+
+double seconds(const timespec& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Whether the process whose id a pidfile holds still runs: the one that started before the file
+// was written, not a later one that got its id once the counter wrapped (32768 by default). With
+// `end`, it is ended through a pidfd taken before the check, so that the signal cannot reach a
+// later process with the same id.
+bool written_process_runs(unsigned long pid, const std::string& pidfile, bool end) {
+  struct stat file {};
+  if (::stat(pidfile.c_str(), &file) != 0) return false;
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+  if (pidfd < 0) return false;
+  // The start in clock ticks after boot, placed on the wall clock the file's time is on.
+  timespec now{}, since_boot{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  clock_gettime(CLOCK_BOOTTIME, &since_boot);
+  const std::string start = stat_field(pid, 22);
+  const double started = start.empty()
+                             ? INFINITY
+                             : std::stod(start) / static_cast<double>(sysconf(_SC_CLK_TCK)) +
+                                   seconds(now) - seconds(since_boot);
+  // One tick of slack: the start is counted in whole ticks. A zombie has ended.
+  const bool runs = started <= seconds(file.st_mtim) + 0.02 && stat_field(pid, 3) != "Z";
+  if (runs && end) syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+  close(pidfd);
+  return runs;
+}
+
+bool process_alive(unsigned long pid) {
+  // A zombie still answers kill(0): look at its state as well.
+  if (::kill(static_cast<pid_t>(pid), 0) != 0) return false;
+  return stat_field(pid, 3) != "Z";
 }
 
 std::vector<unsigned long> instances(const std::string& program) {
@@ -502,6 +573,13 @@ int run(const std::vector<std::string>& args) {
     } else if (command == "kill") {
       unsigned long pid = std::stoul(operand());
       emit(false, kill_process(pid) ? "killed\n" : "kill failed\n");
+    } else if (command == "end" || command == "running") {
+      const std::string pidfile = operand();
+      std::ifstream file(pidfile);
+      unsigned long pid = 0;
+      const bool end = command == "end";
+      const bool runs = file >> pid && written_process_runs(pid, pidfile, end);
+      emit(false, !runs ? "gone\n" : end ? "ended\n" : "running\n");
     } else if (command == "alive") {
       unsigned long pid = std::stoul(operand());
       emit(false, (process_alive(pid) ? "alive " : "gone ") + std::to_string(pid) + "\n");
