@@ -13,8 +13,10 @@ port) serve the benchmarks (bench/) and the demo (scripts/demo.py) as well.
 import contextlib
 import json
 import os
+import signal
 import socket
 import subprocess
+import sys
 import time
 from pathlib import Path
 
@@ -58,6 +60,13 @@ def wait_for(predicate, timeout=PATIENCE, interval=0.05, what="condition"):
             told = f" (last: {not_yet!r})" if not_yet is not None else ""
             raise TimedOut(f"timed out after {timeout} s waiting for {what}{told}") from not_yet
         time.sleep(interval)
+
+
+def unwind_on_sigterm():
+    """Lets SIGTERM end a script as Ctrl-C does, by an exception, so that its with-blocks and
+    finally clauses end the X servers and programs it started (left alone, SIGTERM ends the
+    script at once and they outlive it)."""
+    signal.signal(signal.SIGTERM, lambda number, _frame: sys.exit(128 + number))
 
 
 def free_port(preferred=0):

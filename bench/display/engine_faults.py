@@ -45,7 +45,7 @@ import bench_pages  # noqa: E402
 import till_server  # noqa: E402
 from engine_processes import cpu_seconds  # noqa: E402
 from measure import kill_session  # noqa: E402
-from pelto_testing import x_server  # noqa: E402
+from pelto_testing import unwind_on_sigterm, x_server  # noqa: E402
 
 SCRATCH = ROOT / "build" / "bench-engine-faults"
 WITHOUT = "the build of --without-bin"
@@ -182,6 +182,7 @@ def probe_cost(options, displays):
 
 
 def main():
+    unwind_on_sigterm()
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
     parser.add_argument("--without-bin", required=True)

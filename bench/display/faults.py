@@ -25,7 +25,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path[:0] = [str(ROOT / "bench" / "display"), str(ROOT / "tests")]
 
 import till_server  # noqa: E402
-from pelto_testing import wait_for, x_server  # noqa: E402
+from pelto_testing import unwind_on_sigterm, wait_for, x_server  # noqa: E402
 from soak import descendants, memory_kib as pss_and_private_kib  # noqa: E402
 
 FAULTS = [till_server.ENDLESS_BODY, till_server.ENDLESS_HEADERS, till_server.REDIRECT_LOOP,
@@ -90,6 +90,7 @@ def run_case(program, display, work, fault, before, fault_seconds, settle_second
 
 
 def main():
+    unwind_on_sigterm()
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", default=str(ROOT / "build" / "linux" / "bin"))
     parser.add_argument("--fault-seconds", type=float, default=20)

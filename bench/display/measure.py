@@ -34,7 +34,7 @@ import memory_parts  # noqa: E402
 import private_engine  # noqa: E402
 import till_server  # noqa: E402
 from example_server import ExampleServer  # noqa: E402
-from pelto_testing import start_x_server  # noqa: E402
+from pelto_testing import start_x_server, unwind_on_sigterm  # noqa: E402
 
 START_TARGET = 0.9
 MEMORY_TARGET = 0.5
@@ -252,6 +252,7 @@ def _summed_by_part(parts):
 
 
 def main():
+    unwind_on_sigterm()
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
     parser.add_argument("--runs", type=int, default=5)

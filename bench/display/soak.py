@@ -40,7 +40,7 @@ import till_server  # noqa: E402
 from display import engine_processes  # noqa: E402
 from example_server import ExampleServer  # noqa: E402
 from measure import kill_session, processes_of  # noqa: E402
-from pelto_testing import start_x_server  # noqa: E402
+from pelto_testing import start_x_server, unwind_on_sigterm  # noqa: E402
 
 
 def descendants(pid):
@@ -195,6 +195,7 @@ def till_page_soak(args, work):
 
 
 def main():
+    unwind_on_sigterm()
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", default=str(ROOT / "build" / "linux" / "bin"))
     parser.add_argument("--minutes", type=float, default=30)

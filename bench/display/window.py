@@ -15,10 +15,11 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests"))
-from pelto_testing import x_server  # noqa: E402
+from pelto_testing import unwind_on_sigterm, x_server  # noqa: E402
 
 
 def main():
+    unwind_on_sigterm()
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=str(ROOT / "build" / "linux"))
     parser.add_argument("--runs", type=int, default=20)

@@ -81,7 +81,8 @@ def main():
     sys.path[:0] = [str(ROOT / "tests"), str(Path(__file__).resolve().parent)]
     import memory_parts
     import till_server
-    from pelto_testing import Kit, start_x_server
+    from pelto_testing import Kit, start_x_server, unwind_on_sigterm
+    unwind_on_sigterm()
 
     work = ROOT / "build" / "bench-windows"
     shutil.rmtree(work, ignore_errors=True)

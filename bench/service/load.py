@@ -49,7 +49,8 @@ def main():
     # Imported only now: they read the platform and the folders from the environment.
     from service_testing import ConsoleHost
     from flood_log import check_flood_log
-    from pelto_testing import Kit
+    from pelto_testing import Kit, unwind_on_sigterm
+    unwind_on_sigterm()
 
     kit = Kit(args.platform)
     # Absolute, as the host takes its children's paths: a relative one would name another file
