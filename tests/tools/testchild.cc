@@ -79,6 +79,11 @@
 
 namespace {
 
+// How much later than a pidfile's time its process may seem to have started, in seconds: Linux
+// stamps files with a clock that moves in whole kernel ticks (up to 10 ms), and its process starts
+// are counted in ticks of 10 ms. A launcher writes the id less than a millisecond after the start.
+constexpr double kWrittenTimeSlack = 0.02;
+
 void emit(bool error_stream, const std::string& text) {
 #ifdef _WIN32
   HANDLE h = GetStdHandle(error_stream ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
@@ -160,11 +165,13 @@ bool written_process_runs(unsigned long pid, const std::string& pidfile, bool en
       (end ? PROCESS_TERMINATE : 0) | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
   if (process == nullptr) return false;
   FILETIME created{}, exited{}, kernel{}, user{};
+  // File and process times count 100 ns.
   auto ticks = [](FILETIME t) {
     return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
   };
+  const auto slack = static_cast<uint64_t>(kWrittenTimeSlack * 1e7);
   const bool runs = GetProcessTimes(process, &created, &exited, &kernel, &user) &&
-                    ticks(created) <= ticks(file.ftLastWriteTime) &&
+                    ticks(created) <= ticks(file.ftLastWriteTime) + slack &&
                     WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
   if (runs && end) TerminateProcess(process, 1);
   CloseHandle(process);
@@ -354,8 +361,8 @@ bool written_process_runs(unsigned long pid, const std::string& pidfile, bool en
                              ? INFINITY
                              : std::stod(start) / static_cast<double>(sysconf(_SC_CLK_TCK)) +
                                    seconds(now) - seconds(since_boot);
-  // One tick of slack: the start is counted in whole ticks. A zombie has ended.
-  const bool runs = started <= seconds(file.st_mtim) + 0.02 && stat_field(pid, 3) != "Z";
+  const bool runs =
+      started <= seconds(file.st_mtim) + kWrittenTimeSlack && stat_field(pid, 3) != "Z";
   if (runs && end) syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
   close(pidfd);
   return runs;
