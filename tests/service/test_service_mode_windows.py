@@ -31,8 +31,15 @@ def prefix():
 
 
 def wine(*args):
-    return subprocess.run(["wine", *args], stdin=subprocess.DEVNULL, capture_output=True,
-                          timeout=PATIENCE)
+    """Runs a Wine tool (sc, reg) to its end. Under load Wine's launcher now and then fails to
+    start the tool at all ("ShellExecuteEx failed: Internal error", seen once while several test
+    files ran in one prefix): nothing of the tool ran, so it is started again."""
+    for _ in range(3):
+        result = subprocess.run(["wine", *args], stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=PATIENCE)
+        if b"ShellExecuteEx failed" not in result.stdout:
+            break
+    return result
 
 
 class ServiceTable:
