@@ -284,8 +284,9 @@ def test_stop_in_a_delay_and_a_second_start(services):
         log.write(b"x" * (ROTATION_THRESHOLD + 1))
     old_size = service.log_path().stat().st_size
     service.start()
+    # The old log holds "startar om om 1 s" too: first the rotation, then the new log's line.
+    wait_for(lambda: service.log_path(".log.old").stat().st_size == old_size, what="the log rotated")
     service.wait_for_message("startar om om 1 s")
-    assert service.log_path(".log.old").stat().st_size == old_size
     assert service.messages()[1:3] == ["avslutades: exit code: 3", "startar om om 1 s"]
     service.stop()
     service.wait_for_state(STOPPED)
