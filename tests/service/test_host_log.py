@@ -198,8 +198,10 @@ def test_a_log_renamed_or_deleted_comes_back_by_its_name_before_the_next_start(h
     elif how == "deleted":
         assert host.testchild("delete", kit.native_path(log)) == "deleted\n"
     else:
-        # From outside Wine: Windows itself keeps a folder whose files are open.
-        shutil.rmtree(log.parent)
+        # From outside Wine: Windows itself keeps a folder whose files are open. Should the host
+        # write its log again while the folder goes, the folder is not empty: it goes again.
+        wait_for(lambda: not shutil.rmtree(log.parent, ignore_errors=True) and not log.parent.exists(),
+                 what="the logs folder deleted")
     messages = host.wait_for_count("startar", 1)
     assert messages[0].startswith("startar ")
     if how == "renamed":
