@@ -179,6 +179,18 @@ class Kit:
         )
 
 
+def wine_tool(*args):
+    """Runs a Wine tool (sc, reg, msiexec) to its end and returns what it did. Under load Wine's
+    launcher now and then fails to start the tool at all ("ShellExecuteEx failed: Internal
+    error"): nothing of the tool ran then, so it is started again."""
+    for _ in range(3):
+        result = subprocess.run(["wine", *args], stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=PATIENCE)
+        if b"ShellExecuteEx failed" not in result.stdout:
+            break
+    return result
+
+
 def start_x_server(size="1280x1024", **popen):
     """Starts a private X server (Xvfb) on the first free display number, which the server
     reports itself; returns the process and its DISPLAY value. `popen` goes to subprocess.Popen

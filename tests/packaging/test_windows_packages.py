@@ -13,7 +13,7 @@ from pathlib import Path
 
 import pytest
 
-from pelto_testing import PACKAGES, PATIENCE, PLATFORM, TOOLS, wait_for
+from pelto_testing import PACKAGES, PATIENCE, PLATFORM, TOOLS, wait_for, wine_tool
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="the Windows packages")
 
@@ -67,11 +67,6 @@ def own_prefix_on_x(xvfb, tmp_path, monkeypatch):
 
 def drive_c():
     return Path(os.environ["WINEPREFIX"]) / "drive_c"
-
-
-def wine(*args):
-    return subprocess.run(["wine", *args], stdin=subprocess.DEVNULL, capture_output=True,
-                          timeout=PATIENCE)
 
 
 def files_below(folder):
@@ -145,7 +140,7 @@ def product_code(msi):
 
 
 def registered(code):
-    return wine("reg", "query", rf"{UNINSTALL_KEY}\{code}").returncode == 0
+    return wine_tool("reg", "query", rf"{UNINSTALL_KEY}\{code}").returncode == 0
 
 
 def test_msi_installs_runs_and_uninstalls_cleanly(kit, tmp_path, own_prefix):
@@ -155,21 +150,21 @@ def test_msi_installs_runs_and_uninstalls_cleanly(kit, tmp_path, own_prefix):
     data = drive_c() / "ProgramData" / "PELTO"
 
     # Installed and removed without being used: nothing of it is left.
-    assert wine("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
+    assert wine_tool("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
     assert files_below(program_folder) == KIT_FILES
     assert data.is_dir() and registered(code)
-    assert wine("msiexec", "/x", kit.native_path(msi), "/qn").returncode == 0
+    assert wine_tool("msiexec", "/x", kit.native_path(msi), "/qn").returncode == 0
     assert not program_folder.exists() and not data.exists() and not registered(code)
 
     # Installed, used: the technician adds the loader DLL and services.json, the host runs from
     # C:\Program Files\PELTO with the machine's data folder and writes its log there.
-    assert wine("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
+    assert wine_tool("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
     (program_folder / "WebView2Loader.dll").write_bytes(b"MZ")
     log = run_service_host(kit, r"C:\Program Files\PELTO\pelto-service.exe", data, tmp_path)
     assert r"] startar " in log
 
     # Removed: the program folder goes with everything in it, the technician's data stays.
-    assert wine("msiexec", "/x", kit.native_path(msi), "/qn").returncode == 0
+    assert wine_tool("msiexec", "/x", kit.native_path(msi), "/qn").returncode == 0
     assert not program_folder.exists() and not registered(code)
     # The host's log, and the lock and state that pelto-status reads beside it.
     host_files = {"logs/paket.log", "logs/paket.lock", "logs/paket.state"}
@@ -190,7 +185,7 @@ def msi_table(msi, name):
 
 def installed_entries():
     """(product code, version) of every entry named PELTO under Apps, that is the Uninstall key."""
-    output = wine("reg", "query", UNINSTALL_KEY, "/s").stdout.decode(errors="replace")
+    output = wine_tool("reg", "query", UNINSTALL_KEY, "/s").stdout.decode(errors="replace")
     entries, key, values = [], None, {}
     for line in [*output.splitlines(), ""]:
         if line.startswith("HKEY_") or not line.strip():
@@ -307,22 +302,22 @@ class HostService:
         self.name = f"pelto-pkg-{uuid.uuid4().hex[:8]}"
         self.entry = entry
         command_line = command_line or f'"{program}" {entry}'
-        result = wine("sc", "create", self.name, "binPath=", command_line, "start=", start)
+        result = wine_tool("sc", "create", self.name, "binPath=", command_line, "start=", start)
         assert result.returncode == 0, result
 
     def state(self):
-        result = wine("sc", "query", self.name)
+        result = wine_tool("sc", "query", self.name)
         match = re.search(rb"STATE\s+:\s+(\d+)", result.stdout)
         return int(match.group(1)) if result.returncode == 0 and match else None
 
     def start(self):
-        assert wine("sc", "start", self.name).returncode == 0
+        assert wine_tool("sc", "start", self.name).returncode == 0
 
     def delete(self):
         if self.state() not in (None, 1):
-            wine("sc", "stop", self.name)
+            wine_tool("sc", "stop", self.name)
             wait_for(lambda: self.state() == 1, what=f"{self.name} stopped")
-        wine("sc", "delete", self.name)
+        wine_tool("sc", "delete", self.name)
 
 
 def service_data_folders():
@@ -372,7 +367,7 @@ def test_msi_upgrades_leave_one_entry_the_data_and_the_services_running(
     older, same, newer = package("msi"), *other_builds
     program_folder = drive_c() / "Program Files" / "PELTO"
     data = drive_c() / "ProgramData" / "PELTO"
-    assert wine("msiexec", "/i", kit.native_path(older), "/qn").returncode == 0
+    assert wine_tool("msiexec", "/i", kit.native_path(older), "/qn").returncode == 0
     assert installed_entries() == [(product_code(older), "0.1.0")]
     # The technician's data: services.json and a host log, written by the installed host.
     run_service_host(kit, INSTALLED_HOST, data, tmp_path)
@@ -385,7 +380,7 @@ def test_msi_upgrades_leave_one_entry_the_data_and_the_services_running(
         service.start()
         wait_for(lambda: started_after_stops("tjanst", 0), what="the service's first start")
         for stops, (msi, version) in enumerate([(same, "0.1.0"), (newer, "0.2.0")], 1):
-            result = wine("msiexec", "/i", kit.native_path(msi), "/qn")
+            result = wine_tool("msiexec", "/i", kit.native_path(msi), "/qn")
             assert result.returncode == 0, result
             assert installed_entries() == [(product_code(msi), version)]
             assert files_below(program_folder) == KIT_FILES
@@ -395,7 +390,7 @@ def test_msi_upgrades_leave_one_entry_the_data_and_the_services_running(
             assert service.state() == 4
 
         # The older package again: refused, and nothing of the newer one touched.
-        result = wine("msiexec", "/i", kit.native_path(older), "/qn")
+        result = wine_tool("msiexec", "/i", kit.native_path(older), "/qn")
         # ERROR_INSTALL_FAILURE (1603), of which a Linux exit status keeps the low byte.
         assert result.returncode == 1603 % 256, result
         assert installed_entries() == [(product_code(newer), "0.2.0")]
@@ -403,7 +398,7 @@ def test_msi_upgrades_leave_one_entry_the_data_and_the_services_running(
         assert started_after_stops("tjanst", 2) and service.state() == 4
     finally:
         service.delete()
-        wine("msiexec", "/x", kit.native_path(newer), "/qn")
+        wine_tool("msiexec", "/x", kit.native_path(newer), "/qn")
 
 
 def short_path(path):
@@ -451,7 +446,7 @@ def test_msi_uninstall_stops_the_hosts_services_in_every_spelling_and_closes_its
         kit, tmp_path, own_prefix_on_x, monkeypatch):
     msi = package("msi")
     program_folder = drive_c() / "Program Files" / "PELTO"
-    assert wine("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
+    assert wine_tool("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
     services = register_spellings(kit, tmp_path)
     other = HostService(kit.native_path(kit.program("pelto-service")), "annan")
     display = None
@@ -471,7 +466,7 @@ def test_msi_uninstall_stops_the_hosts_services_in_every_spelling_and_closes_its
                  what="the display's web view")
         assert display.poll() is None, display_output.read_bytes()
 
-        result = wine("msiexec", "/x", kit.native_path(msi), "/qn")
+        result = wine_tool("msiexec", "/x", kit.native_path(msi), "/qn")
         assert result.returncode == 0, result
         stopped = {label: (service.state(), host_messages(service.entry)[-1:])
                    for label, service in services.items()}
@@ -495,23 +490,23 @@ def test_msi_uninstall_fails_whole_while_a_host_runs_from_the_folder_outside_the
     code = product_code(msi)
     program_folder = drive_c() / "Program Files" / "PELTO"
     data = drive_c() / "ProgramData" / "PELTO"
-    assert wine("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
+    assert wine_tool("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
     # A technician's try-out in console mode, left running: no service stops it.
     with console_host(kit, INSTALLED_HOST, data, tmp_path):
-        result = wine("msiexec", "/x", kit.native_path(msi), "/qn")
+        result = wine_tool("msiexec", "/x", kit.native_path(msi), "/qn")
         # ERROR_INSTALL_FAILURE, the removal rolled back: the kit whole, the host still running.
         assert result.returncode == 1603 % 256, result
         assert files_below(program_folder) == KIT_FILES and registered(code)
         log = (data / "logs" / "paket.log").read_text(errors="replace")
         assert messages_of(log)[-1].startswith("startar ")
-    assert wine("msiexec", "/x", kit.native_path(msi), "/qn").returncode == 0
+    assert wine_tool("msiexec", "/x", kit.native_path(msi), "/qn").returncode == 0
     assert not program_folder.exists() and not registered(code)
 
 
 def test_msi_upgrade_restarts_exactly_the_services_that_ran(kit, tmp_path, own_prefix,
                                                              other_builds):
     msi, same = package("msi"), other_builds[0]
-    assert wine("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
+    assert wine_tool("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
     services = register_spellings(kit, tmp_path)
     states = {}
     for start in ("auto", "demand"):
@@ -525,7 +520,7 @@ def test_msi_upgrade_restarts_exactly_the_services_that_ran(kit, tmp_path, own_p
         assert before == {("auto", True): 4, ("auto", False): 1, ("demand", True): 4,
                           ("demand", False): 1}
 
-        result = wine("msiexec", "/i", kit.native_path(same), "/qn")
+        result = wine_tool("msiexec", "/i", kit.native_path(same), "/qn")
         assert result.returncode == 0, result
         assert installed_entries() == [(product_code(same), "0.1.0")]
         # Those that ran were stopped before the old files went and run again from the new ones;
@@ -542,14 +537,14 @@ def test_msi_upgrade_restarts_exactly_the_services_that_ran(kit, tmp_path, own_p
     finally:
         for service in [*services.values(), *states.values()]:
             service.delete()
-        wine("msiexec", "/x", kit.native_path(same), "/qn")
+        wine_tool("msiexec", "/x", kit.native_path(same), "/qn")
 
 
 def test_msi_uninstall_stops_its_hosts_services_and_leaves_what_it_did_not_install(
         kit, tmp_path, own_prefix):
     msi = package("msi")
     program_folder = drive_c() / "Program Files" / "PELTO"
-    assert wine("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
+    assert wine_tool("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
     (program_folder / "kassaserver.exe").write_bytes(b"MZ")  # the README's {bin} example
     write_service_table(kit, tmp_path, "tjanst", "annan")
     ours = HostService(INSTALLED_HOST, "tjanst")
@@ -561,7 +556,7 @@ def test_msi_uninstall_stops_its_hosts_services_and_leaves_what_it_did_not_insta
         for entry in ("tjanst", "annan"):
             wait_for(lambda: started_after_stops(entry, 0), what=f"the child of {entry}")
 
-        result = wine("msiexec", "/x", kit.native_path(msi), "/qn")
+        result = wine_tool("msiexec", "/x", kit.native_path(msi), "/qn")
         assert result.returncode == 0, result
         assert ours.state() == 1 and host_messages("tjanst")[-1] == "stoppad"
         assert other.state() == 4 and started_after_stops("annan", 0)
@@ -578,7 +573,7 @@ def test_msi_uninstall_with_a_kit_file_held_open_asks_for_a_restart(kit, tmp_pat
     # uninstall cannot remove it, says so with 3010 and leaves it to the restart, never 0.
     msi = package("msi")
     program_folder = drive_c() / "Program Files" / "PELTO"
-    assert wine("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
+    assert wine_tool("msiexec", "/i", kit.native_path(msi), "/qn").returncode == 0
     held = program_folder / "pelto-display.exe"
     holder = subprocess.Popen(["wine", kit.native_path(TOOLS / "pelto-testchild.exe"), "hold",
                                kit.native_path(held), "sleep", "120"],
@@ -586,7 +581,7 @@ def test_msi_uninstall_with_a_kit_file_held_open_asks_for_a_restart(kit, tmp_pat
                               stderr=subprocess.DEVNULL)
     try:
         assert holder.stdout.readline() == b"held\n"
-        result = wine("msiexec", "/x", kit.native_path(msi), "/qn")
+        result = wine_tool("msiexec", "/x", kit.native_path(msi), "/qn")
         # ERROR_SUCCESS_REBOOT_REQUIRED (3010), of which a Linux exit status keeps the low byte.
         assert result.returncode == 3010 % 256, result
         assert held.exists()

@@ -17,7 +17,7 @@ from pathlib import Path
 
 import pytest
 
-from pelto_testing import PATIENCE, PLATFORM, WEB_VIEW_LOADER, wait_for
+from pelto_testing import PATIENCE, PLATFORM, WEB_VIEW_LOADER, wait_for, wine_tool
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="the Windows service control manager")
 
@@ -28,18 +28,6 @@ ROTATION_THRESHOLD = 10485760
 
 def prefix():
     return Path(os.environ["WINEPREFIX"])
-
-
-def wine(*args):
-    """Runs a Wine tool (sc, reg) to its end. Under load Wine's launcher now and then fails to
-    start the tool at all ("ShellExecuteEx failed: Internal error", seen once while several test
-    files ran in one prefix): nothing of the tool ran, so it is started again."""
-    for _ in range(3):
-        result = subprocess.run(["wine", *args], stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=PATIENCE)
-        if b"ShellExecuteEx failed" not in result.stdout:
-            break
-    return result
 
 
 class ServiceTable:
@@ -71,22 +59,22 @@ class Service:
         self.entry = entry_name or f"sm-{tag}-{suffix}"
         self.name = f"pelto-sm-{tag}-{suffix}"
         program = kit.native_path(kit.program("pelto-service"))
-        result = wine("sc", "create", self.name, "binPath=", f'"{program}" {self.entry}')
+        result = wine_tool("sc", "create", self.name, "binPath=", f'"{program}" {self.entry}')
         assert result.returncode == 0, result
 
     def start(self, *arguments):
-        result = wine("sc", "start", self.name, *arguments)
+        result = wine_tool("sc", "start", self.name, *arguments)
         assert result.returncode == 0, result
 
     def start_stopping_at_once(self):
         """Starts a service that reports itself stopped as soon as it runs. When it does so
         before Wine's `sc start` has its answer, under load, that `sc` ends with 1 and says
         nothing; the state the service reported is what the test then checks."""
-        result = wine("sc", "start", self.name)
+        result = wine_tool("sc", "start", self.name)
         assert result.returncode in (0, 1) and not result.stderr, result
 
     def stop(self):
-        result = wine("sc", "stop", self.name)
+        result = wine_tool("sc", "stop", self.name)
         assert result.returncode == 0, result
 
     def servicectl(self, *arguments):
@@ -114,9 +102,9 @@ class Service:
 
     def delete(self):
         if self.status()["state"] != STOPPED:
-            wine("sc", "stop", self.name)
+            wine_tool("sc", "stop", self.name)
             self.wait_for_state(STOPPED)
-        wine("sc", "delete", self.name)
+        wine_tool("sc", "delete", self.name)
 
     # the host log --------------------------------------------------------------------------
 
