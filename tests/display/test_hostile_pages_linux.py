@@ -203,10 +203,23 @@ def test_nothing_a_customer_typed_is_offered_to_the_next(kit, xvfb, till, server
     def field(y):
         till.xdotool("mousemove", "--window", str(window), "400", str(y), "click", "1")
 
-    field(120)
-    till.xdotool("type", "--delay", "50", "Anna Kund")
-    wait_for(lambda: any(b["detail"] == "name=Anna Kund" for b in server.beacons("typed")),
-             what=f"the entry typed ({server.describe()})")
+    def type_until_seen(y, entry):
+        """Types into the field at height y until the page reports the entry ("name=…") from now
+        on (the first customer's typing also reported "name=A"): right after a load the engine may
+        not take input yet, as with a tap. The field's text is selected first, so that a second
+        try replaces the first."""
+        before = len(server.beacons("typed"))
+
+        def seen():
+            if any(b["detail"] == entry for b in server.beacons("typed")[before:]):
+                return True
+            field(y)
+            till.xdotool("key", "ctrl+a")
+            till.xdotool("type", "--delay", "50", entry.split("=", 1)[1])
+            return False
+        wait_for(seen, what=f"the entry {entry} typed ({server.describe()})", interval=1)
+
+    type_until_seen(120, "name=Anna Kund")
     loads = len(server.beacons("load"))
     till.xdotool("key", "Return")
     wait_for(lambda: server.requests("/customer", method="POST"), what="the entry posted")
@@ -219,10 +232,7 @@ def test_nothing_a_customer_typed_is_offered_to_the_next(kit, xvfb, till, server
     wait_for(lambda: list(visible_top_level_windows(session)) == [window],
              what="the list closed")
 
-    field(120)
-    till.xdotool("type", "--delay", "50", "A")
-    wait_for(lambda: any(b["detail"] == "name=A" for b in server.beacons("typed")),
-             what="the next customer's letter")
+    type_until_seen(120, "name=A")
     # The popup of the field's own list came within moments of the typing above.
     time.sleep(3)
     assert list(visible_top_level_windows(session)) == [window], visible_top_level_windows(session)
