@@ -306,9 +306,13 @@ class HostService:
         assert result.returncode == 0, result
 
     def state(self):
+        return self.query()[0]
+
+    def query(self):
+        """The service's state (None when sc gives none) and sc's whole answer, for a message."""
         result = wine_tool("sc", "query", self.name)
         match = re.search(rb"STATE\s+:\s+(\d+)", result.stdout)
-        return int(match.group(1)) if result.returncode == 0 and match else None
+        return (int(match.group(1)) if result.returncode == 0 and match else None), result
 
     def start(self):
         assert wine_tool("sc", "start", self.name).returncode == 0
@@ -468,9 +472,11 @@ def test_msi_uninstall_stops_the_hosts_services_in_every_spelling_and_closes_its
 
         result = wine_tool("msiexec", "/x", kit.native_path(msi), "/qn")
         assert result.returncode == 0, result
-        stopped = {label: (service.state(), host_messages(service.entry)[-1:])
+        answers = {label: service.query() for label, service in services.items()}
+        stopped = {label: (answers[label][0], host_messages(service.entry)[-1:])
                    for label, service in services.items()}
-        assert stopped == {label: (1, ["stoppad"]) for label in services}
+        assert stopped == {label: (1, ["stoppad"]) for label in services}, \
+            {label: answer for label, (state, answer) in answers.items() if state != 1}
         # Closed by its close request, not ended.
         assert display.wait(timeout=PATIENCE) == 0, display_output.read_bytes()
         # A host that runs from another folder is not the installed one's to stop.
