@@ -115,9 +115,11 @@ def test_a_service_runs_waits_and_is_gone_with_its_host(status, host):
                         r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d, 1 starter senaste timmen, senaste slut: "
                         r"inget \| starts=1;3", line), line
 
-    # The program ended: the host waits its delay, and says when and why.
-    assert host.kit.end_written(pidfile)
-    pidfile.unlink()
+    # The program ended: the host waits its delay, and says when and why. Its pidfile goes aside
+    # before it is ended, so that the pidfile waited for next is the next program's, however soon
+    # the host starts it.
+    ended = pidfile.rename(pidfile.with_name("child-ended.pid"))
+    assert host.kit.end_written(ended)
     line = status.wait_for_answer(1, "service", "kassa")
     assert "kassa: värden väntar med att starta programmet till " in line
     assert re.search(r"senaste slut: exit code: 1 \d{4}-", line) or \
