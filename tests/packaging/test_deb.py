@@ -121,7 +121,8 @@ def test_service_host_runs_from_the_scratch_root(root, kit, tmp_path):
     pidfile = tmp_path / "child.pid"
     child = kit.program("pelto-testchild")
     (data / "services.json").write_text(json.dumps({"kassa": {
-        "exe": child, "args": ["print", "från paketet", "pidfile", str(pidfile), "sleep", "600"]}}))
+        # The pidfile before the line, so that the clean-up after the line finds the child.
+        "exe": child, "args": ["pidfile", str(pidfile), "print", "från paketet", "sleep", "600"]}}))
     host = subprocess.Popen([str(root / PROGRAMS[0]), "kassa", "--console"],
                             env={**os.environ, "ProgramData": str(program_data)},
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -130,12 +131,12 @@ def test_service_host_runs_from_the_scratch_root(root, kit, tmp_path):
     try:
         text = wait_for(lambda: log.exists() and "från paketet" in log.read_text() and log.read_text(),
                         what="the child's line in the host log")
-        assert f"] startar {child} print" in text
+        assert f"] startar {child} pidfile" in text
     finally:
         host.kill()
         host.wait(timeout=PATIENCE)
         if pidfile.exists():
-            os.kill(int(pidfile.read_text()), signal.SIGKILL)
+            kit.end_written(pidfile)
 
 
 def read_address(process):

@@ -102,8 +102,10 @@ class ConsoleHost:
         assert result.returncode == 0, f"pelto-testchild {commands} ended with {result.returncode}: {result.stderr!r}"
         return result.stdout.decode()
 
-    def alive(self, pid):
-        return self.testchild("alive", str(pid)).startswith("alive")
+    def alive(self, pidfile):
+        """Whether the process whose id `pidfile` holds runs: asked by the pidfile, not by the id,
+        which Windows gives to the next process, often another test's, within moments."""
+        return self.kit.running_written(pidfile)
 
     def child_pid(self, path):
         text = wait_for(lambda: path.exists() and path.read_text().strip(), what=f"pidfile {path}")

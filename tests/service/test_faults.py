@@ -10,6 +10,7 @@ import subprocess
 import pytest
 
 from pelto_testing import PATIENCE, wait_for
+from service_testing import HOST_LINE
 
 
 def phase_entry(host, counter, *groups):
@@ -41,7 +42,8 @@ def test_each_way_a_child_dies_is_logged_and_restarted_in_turn(host, kit):
     host.write_table({"kassa": entry})
     process = host.start("kassa", "--console")
     start = "startar " + entry["exe"] + " " + " ".join(entry["args"])
-    assert host.testchild("kill", str(host.child_pid(pid_path))) == "killed\n"
+    host.child_pid(pid_path)
+    assert host.kit.end_written(pid_path)
     messages = host.wait_for_count(start, 5, timeout=PATIENCE + 15)
 
     if kit.windows:
@@ -99,10 +101,26 @@ def test_a_log_taken_away_while_the_host_runs_does_not_stop_it_and_comes_back(ho
     host.kill(process)
 
     process = host.start("kassa", "--console")
-    messages = host.wait_for_count("avslutades", 1)
-    assert messages[0].startswith("startar ")
-    assert "ett program" in host.log_lines()
+    # The log came back under the first host, and its later runs stay in it. The new host's own
+    # first run is the one that ends in the first delay: the first host wrote that into the log
+    # that was taken away, and has grown its delay since.
+    first_delay = "startar om om 1 s"
+    host.wait_for_messages(lambda ms: first_delay in ms, what="the new host's first run")
+    lines = host.log_lines()
+    told = [host_message(line) for line in lines]
+    end = told.index(first_delay)
+    start = max(i for i in range(end)
+                if told[i].startswith("startar ") and not told[i].startswith("startar om om "))
+    assert [m for m in told[start:end + 1] if m] == [
+        told[start], "avslutades: exit code: 3", first_delay], lines
+    assert "ett program" in lines[start:end]
     assert process.poll() is None
+
+
+def host_message(line):
+    """The host's message in a log line, "" for a line of the program's."""
+    match = HOST_LINE.match(line)
+    return match.group(2) if match else ""
 
 
 @pytest.fixture

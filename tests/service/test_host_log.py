@@ -185,7 +185,15 @@ def test_the_line_feed_is_judged_on_the_log_even_once_deleted(host, kit):
     assert process.poll() is None
 
 
-@pytest.mark.parametrize("how", ["renamed", "deleted", "folder deleted"])
+# Wine carries a delete out only once the file's last handle has closed, keeps the file by its
+# name until then, and does not tell the host that it is going: the host writes on into it until
+# it ends, and a new log by the name cannot be shown there (the faults tests show the new host's).
+DELETED_UNDER_WINE = pytest.mark.skipif(
+    PLATFORM == "windows", reason="Wine keeps a deleted log by its name while the host has it open")
+
+
+@pytest.mark.parametrize("how", ["renamed", pytest.param("deleted", marks=DELETED_UNDER_WINE),
+                                 "folder deleted"])
 def test_a_log_renamed_or_deleted_comes_back_by_its_name_before_the_next_start(host, kit, how):
     # Rotated by an outside tool, deleted to free space, or the whole logs folder gone.
     host.write_table({"kassa": host.child("print", "utdata", "sleep", "1")})
@@ -193,6 +201,9 @@ def test_a_log_renamed_or_deleted_comes_back_by_its_name_before_the_next_start(h
     host.wait_for_count("startar", 1)
     log = host.log_path()
     rotated = log.with_name("kassa.log.1")
+    # A line that only the log taken away holds, so that a log by the name is known to be new.
+    old_log = "the log taken away"
+    assert host.testchild("appendfile", kit.native_path(log), old_log) == "appended\n"
     if how == "renamed":
         assert host.testchild("move", kit.native_path(log), kit.native_path(rotated)) == "moved\n"
     elif how == "deleted":
@@ -202,13 +213,19 @@ def test_a_log_renamed_or_deleted_comes_back_by_its_name_before_the_next_start(h
         # write its log again while the folder goes, the folder is not empty: it goes again.
         wait_for(lambda: not shutil.rmtree(log.parent, ignore_errors=True) and not log.parent.exists(),
                  what="the logs folder deleted")
-    messages = host.wait_for_count("startar", 1)
+
+    def new_log():
+        lines = host.log_lines()  # read once: the name may pass to the new log at any moment
+        return old_log not in lines and [m.group(2) for m in map(HOST_LINE.match, lines) if m]
+
+    messages = wait_for(new_log, what="a new log by the name")
     assert messages[0].startswith("startar ")
     if how == "renamed":
         # The run that was going on ends in the renamed file; the next begins the new log.
         wait_for(lambda: "avslutades: exit code: 0" in rotated.read_text(), what="the first end")
         assert b"utdata" in rotated.read_bytes()
-    wait_for(lambda: b"utdata" in host.log_bytes(), what="the program's output in the new log")
+    wait_for(lambda: b"utdata" in (content := host.log_bytes()) and old_log.encode() not in content,
+             what="the program's output in the new log")
     assert process.poll() is None
 
 

@@ -25,17 +25,15 @@ CHAINS = {
 def host_copy(host, kit):
     """The host started by these tests: a copy of its own, which is made unrunnable at the end so
     that a chain of hosts that a wrong build starts stops growing; every process that still runs
-    it is then ended by its id."""
+    it is then ended, each through the handle by which the test child recognised it (an id from
+    a list taken earlier may be another test's process by the time it is used)."""
     host.own_copy()
     copy = Path(host.program)
     yield copy
     copy.unlink()
 
     def all_ended():
-        pids = host.testchild("instances", kit.native_path(copy)).split()[1:]
-        for pid in pids:
-            host.testchild("kill", pid)
-        return not pids
+        return host.testchild("endinstances", kit.native_path(copy)) == "ended:\n"
 
     wait_for(all_ended, what="every process of the host's copy to end")
 

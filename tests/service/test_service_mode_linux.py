@@ -86,7 +86,7 @@ def test_a_stop_signal_ends_the_child_and_then_the_host(host, notify_socket, sig
     process = host.start("kassa", env=notify_socket.environment)
 
     assert notify_socket.receive() == "READY=1"
-    child_pid = host.child_pid(pidfile)
+    host.child_pid(pidfile)
     for number in signals:
         process.send_signal(number)
     assert process.wait(timeout=PATIENCE) == 0
@@ -94,7 +94,7 @@ def test_a_stop_signal_ends_the_child_and_then_the_host(host, notify_socket, sig
     assert notify_socket.pending() == ["STOPPING=1"]
     # The manager takes notices from the process it started only.
     assert notify_socket.senders == [process.pid, process.pid]
-    assert not host.alive(child_pid)
+    assert not host.alive(pidfile)
     messages = host.messages()
     assert messages[-1] == "stoppad"
     assert messages.count("stoppad") == 1
@@ -122,10 +122,10 @@ def serves_and_stops(host, environment):
     native_pidfile, pidfile = host.pidfile("child")
     host.write_table({"kassa": host.child("pidfile", native_pidfile, "sleep", "600")})
     process = host.start("kassa", env=environment)
-    child_pid = host.child_pid(pidfile)
+    host.child_pid(pidfile)
     process.send_signal(signal.SIGTERM)
     assert process.wait(timeout=PATIENCE) == 0
-    assert not host.alive(child_pid)
+    assert not host.alive(pidfile)
     assert host.messages()[-1] == "stoppad"
     return process.stderr.read().decode()
 
@@ -197,11 +197,11 @@ def test_a_stop_ends_the_whole_process_group_of_a_wrapped_program(host, kit):
     server = f"{kit.program('pelto-testchild')} pidfile {native_pidfile} sleep 600"
     host.write_table({"kassa": {"exe": "/bin/sh", "args": ["-c", f"{server}; exit 0"]}})
     process = host.start("kassa")
-    server_pid = host.child_pid(pidfile)
+    host.child_pid(pidfile)
     process.send_signal(signal.SIGTERM)
     assert process.wait(timeout=PATIENCE) == 0
     assert host.messages()[-1] == "stoppad"
-    wait_for(lambda: not host.alive(server_pid), what="the wrapped program to end")
+    wait_for(lambda: not host.alive(pidfile), what="the wrapped program to end")
 
 
 def test_a_child_that_ended_by_itself_leaves_its_leftovers_to_themselves(host, kit):
@@ -213,12 +213,12 @@ def test_a_child_that_ended_by_itself_leaves_its_leftovers_to_themselves(host, k
               f"{testchild} pidfile {native_pidfile} sleep 600 & exit 3")
     host.write_table({"kassa": {"exe": "/bin/sh", "args": ["-c", script]}})
     process = host.start("kassa")
-    leftover = host.child_pid(pidfile)
+    host.child_pid(pidfile)
     host.wait_for_count("startar /bin/sh", 2)
     process.send_signal(signal.SIGTERM)
     assert process.wait(timeout=PATIENCE) == 0
     assert host.messages()[-1] == "stoppad"
-    assert host.alive(leftover)
+    assert host.alive(pidfile)
 
 
 def test_blocked_stop_signals_inherited_from_the_parent_still_stop_the_service(host):

@@ -338,7 +338,7 @@ def test_a_host_that_dies_takes_its_program_tree_with_it(services):
     service, pidfile, server_pid = start_wrapped_server(services, "dies")
     host_pid = service.status()["pid"]
     host = services.pin(host_pid, "host")
-    services.kit.run("pelto-testchild", ["kill", str(host_pid)])
+    assert services.kit.end_written(host)
     ends_with_its_program_and_starts_clean(services, service, pidfile, host, server_pid)
     assert "stoppad" not in service.messages()
 
@@ -459,7 +459,7 @@ def test_a_host_ended_by_terminate_process_leaves_no_running_status(services):
     wait_for_pid(pidfile)
     assert wait_for(lambda: pelto_status(services, "service", service.entry)[0] == 0,
                     what="a running status")
-    services.kit.run("pelto-testchild", ["kill", str(service.status()["pid"])])
+    assert services.kit.end_written(services.pin(service.status()["pid"], "host"))
     code, line = wait_for(lambda: (a := pelto_status(services, "service", service.entry))[0] == 2
                           and a, what="the status of a host that is gone")
     assert "ingen pelto-service kör för posten - senast: pid " in line

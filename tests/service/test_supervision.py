@@ -108,9 +108,9 @@ def test_the_child_outlives_the_host_when_the_host_is_killed(host):
     native, path = host.pidfile("child")
     host.write_table({"kassa": host.child("pidfile", native, "sleep", "120")})
     process = host.start("kassa", "--console")
-    child = host.child_pid(path)
+    host.child_pid(path)
     host.kill(process)
-    assert host.alive(child)
+    assert host.alive(path)
 
 
 @pytest.mark.skipif(PLATFORM != "linux", reason="terminal signals are a Linux matter")
@@ -120,10 +120,10 @@ def test_ctrl_c_or_a_closed_terminal_ends_the_host_but_not_the_child(host, signa
     host.write_table({"kassa": host.child("pidfile", native, "sleep", "120")})
     # The host leads a process group of its own, as in a terminal; the signal goes to that group.
     process = host.start("kassa", "--console", start_new_session=True)
-    child = host.child_pid(path)
+    host.child_pid(path)
     os.killpg(process.pid, signal_number)
     process.wait(timeout=60)
-    assert host.alive(child)
+    assert host.alive(path)
 
 
 @pytest.mark.skipif(PLATFORM != "linux", reason="descriptors a parent leaves open are a Linux matter")

@@ -60,7 +60,7 @@ class Status:
         (folder / "display.state").write_text(json.dumps(state))
 
     def lock_display(self, name="display"):
-        """A process that holds display.lock as a running display does; returns its pid."""
+        """A process that holds display.lock as a running display does; returns its pidfile."""
         folder = self.display_folder(name)
         folder.mkdir(parents=True, exist_ok=True)
         native_pidfile, pidfile = self.host.pidfile(f"locker-{len(self.lockers)}")
@@ -68,15 +68,15 @@ class Status:
                                  ["lock", self.kit.native_path(folder / "display.lock"), "pidfile",
                                   native_pidfile, "sleep", "600"])
         assert process.stdout.readline().decode().strip() == "locked"
-        pid = self.host.child_pid(pidfile)
-        self.lockers.append((process, pid))
-        return pid
+        self.host.child_pid(pidfile)
+        self.lockers.append((process, pidfile))
+        return pidfile
 
     def cleanup(self):
-        for process, pid in self.lockers:
-            # By its own process id: under Wine the Linux process is only the launcher.
+        for process, pidfile in self.lockers:
+            # By its own pidfile: under Wine the Linux process is only the launcher.
             if process.poll() is None:
-                self.host.testchild("kill", str(pid))
+                self.kit.end_written(pidfile)
             process.wait(timeout=PATIENCE)
             process.stdout.close()
             process.stderr.close()
@@ -115,9 +115,11 @@ def test_a_service_runs_waits_and_is_gone_with_its_host(status, host):
                         r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d, 1 starter senaste timmen, senaste slut: "
                         r"inget \| starts=1;3", line), line
 
-    # The program ended: the host waits its delay, and says when and why.
-    host.testchild("kill", str(pid))
-    pidfile.unlink()
+    # The program ended: the host waits its delay, and says when and why. Its pidfile goes aside
+    # before it is ended, so that the pidfile waited for next is the next program's, however soon
+    # the host starts it.
+    ended = pidfile.rename(pidfile.with_name("child-ended.pid"))
+    assert host.kit.end_written(ended)
     line = status.wait_for_answer(1, "service", "kassa")
     assert "kassa: värden väntar med att starta programmet till " in line
     assert re.search(r"senaste slut: exit code: 1 \d{4}-", line) or \
@@ -131,7 +133,7 @@ def test_a_service_runs_waits_and_is_gone_with_its_host(status, host):
     assert line.startswith("PELTO-SERVICE CRITICAL - kassa: ingen pelto-service kör för posten - "
                            f"senast: pid {pid}, ")
     assert (host.data / "logs" / "kassa.state").exists()
-    assert host.alive(pid), "the console try-out's program outlives its host"
+    assert host.alive(pidfile), "the console try-out's program outlives its host"
 
 
 def test_a_program_started_more_than_three_times_in_the_hour_is_a_warning(status, host, kit):
@@ -204,7 +206,7 @@ def test_a_display_stopped_or_killed_is_critical_whatever_its_state_says(status)
     status.write_display_state()
     locker = status.lock_display()
     assert status.answer("display")[0] == 0
-    status.host.testchild("kill", str(locker))  # TerminateProcess, SIGKILL
+    assert status.kit.end_written(locker)  # TerminateProcess, SIGKILL
     assert status.answer("display") == (
         2, "PELTO-DISPLAY CRITICAL - display: ingen pelto-display kör för konfigurationen")
 

@@ -30,6 +30,8 @@
 //   instances PATH    print "instances:" and the ids of the processes that run the program file
 //                     PATH, each after a blank (ids from the system's process list, for ending
 //                     exactly what a test started)
+//   endinstances PATH end at once every process that runs PATH, each through the handle it was
+//                     recognised by, and print "ended:" and their ids as instances does
 //   readfile PATH     open PATH for reading as a log viewer would, print "read N bytes"
 //   appendfile PATH T open PATH for appending as another writer would, append T and a line feed
 //   move FROM TO      rename FROM to TO, replacing TO
@@ -186,7 +188,9 @@ bool process_alive(unsigned long pid) {
   return running;
 }
 
-std::vector<unsigned long> instances(const std::string& program) {
+// With `end`, each is ended through the handle that recognised it: an id from the list alone may
+// be another process's by the time it is used.
+std::vector<unsigned long> instances(const std::string& program, bool end) {
   std::vector<unsigned long> found;
   wchar_t wanted[MAX_PATH * 4];
   if (GetFullPathNameW(wide(program).c_str(), MAX_PATH * 4, wanted, nullptr) == 0) return found;
@@ -197,12 +201,13 @@ std::vector<unsigned long> instances(const std::string& program) {
   for (BOOL more = Process32FirstW(snapshot, &entry); more;
        more = Process32NextW(snapshot, &entry)) {
     HANDLE process =
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        OpenProcess((end ? PROCESS_TERMINATE : 0) | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
+                    FALSE, entry.th32ProcessID);
     if (process == nullptr) continue;
     wchar_t image[MAX_PATH * 4];
     DWORD size = MAX_PATH * 4;
     if (QueryFullProcessImageNameW(process, 0, image, &size) && _wcsicmp(image, wanted) == 0 &&
-        WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+        WaitForSingleObject(process, 0) == WAIT_TIMEOUT && (!end || TerminateProcess(process, 1))) {
       found.push_back(entry.th32ProcessID);
     }
     CloseHandle(process);
@@ -374,7 +379,9 @@ bool process_alive(unsigned long pid) {
   return stat_field(pid, 3) != "Z";
 }
 
-std::vector<unsigned long> instances(const std::string& program) {
+// With `end`, each is ended through a pidfd taken before its program file is looked at, so that
+// the signal cannot reach a later process that got the id.
+std::vector<unsigned long> instances(const std::string& program, bool end) {
   std::vector<unsigned long> found;
   // A deleted program file has no real path any more: then the path as given.
   char resolved[PATH_MAX];
@@ -384,16 +391,25 @@ std::vector<unsigned long> instances(const std::string& program) {
   while (dirent* entry = readdir(folder)) {
     unsigned long pid = std::strtoul(entry->d_name, nullptr, 10);
     if (pid == 0) continue;
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (pidfd < 0) continue;
     char target[PATH_MAX];
     ssize_t n = readlink(("/proc/" + std::string(entry->d_name) + "/exe").c_str(), target,
                          sizeof target - 1);
-    if (n <= 0) continue;
+    if (n <= 0) {
+      close(pidfd);
+      continue;
+    }
     std::string image(target, static_cast<size_t>(n));
     // A program file deleted since it started still runs, under its old name.
     const std::string deleted = " (deleted)";
     if (image.size() > deleted.size() && image.ends_with(deleted))
       image.resize(image.size() - deleted.size());
-    if (image == wanted && process_alive(pid)) found.push_back(pid);
+    if (image == wanted && process_alive(pid) &&
+        (!end || syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0)) {
+      found.push_back(pid);
+    }
+    close(pidfd);
   }
   closedir(folder);
   return found;
@@ -590,9 +606,10 @@ int run(const std::vector<std::string>& args) {
     } else if (command == "alive") {
       unsigned long pid = std::stoul(operand());
       emit(false, (process_alive(pid) ? "alive " : "gone ") + std::to_string(pid) + "\n");
-    } else if (command == "instances") {
-      std::string list = "instances:";
-      for (unsigned long pid : instances(operand())) list += " " + std::to_string(pid);
+    } else if (command == "instances" || command == "endinstances") {
+      const bool end = command == "endinstances";
+      std::string list = end ? "ended:" : "instances:";
+      for (unsigned long pid : instances(operand(), end)) list += " " + std::to_string(pid);
       emit(false, list + "\n");
     } else if (command == "readfile" || command == "delete" || command == "rmdir") {
       emit(false, file_command(command, operand(), "") + "\n");
