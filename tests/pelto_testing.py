@@ -13,6 +13,7 @@ port) serve the benchmarks (bench/) and the demo (scripts/demo.py) as well.
 import contextlib
 import json
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -171,12 +172,25 @@ class Kit:
         popen.setdefault("capture_output", True)
         if "stdout" in popen or "stderr" in popen:
             popen.pop("capture_output")
-        return subprocess.run(
+        result = subprocess.run(
             self.command(name, args, env, unset, no_stdio),
             env=self.environment(env, unset),
             timeout=timeout,
             **popen,
         )
+        if isinstance(result.stderr, bytes):
+            result.stderr = programs_own(result.stderr)
+        return result
+
+
+# A line that Wine itself writes into a program's standard error, not the program: seen when a
+# display ended under load ("wine client error:25c: sendmsg: Socket operation on non-socket").
+WINE_OWN_LINE = re.compile(rb"^wine client error:.*(\n|$)", re.M)
+
+
+def programs_own(stderr: bytes) -> bytes:
+    """What a program wrote to its standard error, without Wine's own lines among it."""
+    return WINE_OWN_LINE.sub(b"", stderr)
 
 
 def wine_tool(*args):
