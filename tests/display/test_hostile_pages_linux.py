@@ -220,8 +220,10 @@ def test_nothing_a_customer_typed_is_offered_to_the_next(kit, xvfb, till, server
              what="the list closed")
 
     field(120)
+    # The first customer's typing reported "name=A" too, as its first letter.
+    typed = len(server.beacons("typed"))
     till.xdotool("type", "--delay", "50", "A")
-    wait_for(lambda: any(b["detail"] == "name=A" for b in server.beacons("typed")),
+    wait_for(lambda: any(b["detail"] == "name=A" for b in server.beacons("typed")[typed:]),
              what="the next customer's letter")
     # The popup of the field's own list came within moments of the typing above.
     time.sleep(3)
