@@ -12,13 +12,13 @@ import http.server
 import json
 import math
 import random
+import socket
 import struct
 import threading
 import time
 import urllib.parse
 from dataclasses import dataclass, field
 
-from pelto_testing import free_port
 
 # Modes of the server, that is, what it answers at any page address.
 DOWN = "down"  # not listening at all
@@ -380,8 +380,13 @@ class TillServer:
         self._thread = None
         self._tone = None
         # The port is fixed for the server's whole life, so that it can go down and come back at
-        # the same address; it is picked free now and taken for real by up().
-        self.port = free_port()
+        # the same address. While the server is down a socket bound to it, without listening,
+        # keeps it: the connections of this test's display are refused as by a server that is
+        # down, and no other test's server (picking a free port at the same time) can take it
+        # and answer this test's display.
+        self._reserved = socket.socket()
+        self._reserved.bind(("127.0.0.1", 0))
+        self.port = self._reserved.getsockname()[1]
         if mode != DOWN:
             self.up(mode)
 
@@ -404,6 +409,7 @@ class TillServer:
             def log_message(self, *args):
                 pass
 
+        self._release()
         server = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), Handler)
         server.daemon_threads = True
         # Set when the server goes down: answers that would never end end then, as the
@@ -422,9 +428,23 @@ class TillServer:
         self._server.server_close()
         self._thread.join()
         self._server = None
+        self._reserve()
 
     def close(self):
         self.down()
+        self._release()
+
+    def _reserve(self):
+        reserved = socket.socket()
+        # The server's connections just closed linger in TIME_WAIT on the port.
+        reserved.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        reserved.bind(("127.0.0.1", self.port))
+        self._reserved = reserved
+
+    def _release(self):
+        if self._reserved is not None:
+            self._reserved.close()
+            self._reserved = None
 
     # The witness.
 

@@ -16,6 +16,7 @@ GetProcessMemoryInfo's PrivateUsage with 0, so the figure is read from Linux (/p
 Makes a Wine prefix of its own in build/bench-windows (removed at the end). Not a test."""
 
 import argparse
+import contextlib
 import json
 import os
 import shutil
@@ -29,15 +30,21 @@ ROOT = Path(__file__).resolve().parents[2]
 
 
 def wine_processes(image):
-    """Linux processes that run the Windows program `image` (a file name)."""
+    """Linux processes that run the Windows program `image` (a file name) in this bench's Wine
+    prefix. The machine may run the same program in other prefixes (a test suite, another
+    bench): those are neither measured nor ended."""
     found = []
+    own_prefix = b"WINEPREFIX=" + os.environ["WINEPREFIX"].encode()
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             try:
                 words = Path(f"/proc/{entry}/cmdline").read_bytes().split(b"\0")
+                if not any(w.lower().endswith(image.lower().encode()) for w in words[:1]):
+                    continue
+                environment = Path(f"/proc/{entry}/environ").read_bytes().split(b"\0")
             except OSError:
                 continue
-            if any(w.lower().endswith(image.lower().encode()) for w in words[:1]):
+            if own_prefix in environment:
                 found.append(int(entry))
     return found
 
@@ -65,7 +72,8 @@ def measure(kit, memory_parts, name, args, env, ready, settle, errors):
         process.wait(timeout=30)
         for pid in wine_processes(f"{name}.exe"):
             if pid not in before:
-                os.kill(pid, 9)
+                with contextlib.suppress(ProcessLookupError):  # it ended meanwhile
+                    os.kill(pid, 9)
 
 
 def main():

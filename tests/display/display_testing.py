@@ -46,8 +46,16 @@ DEFAULT_ADDRESS = "http://127.0.0.1:8090/customer"
 
 def end_by_force(process):
     """Kills a program the test leaves running and collects what it wrote, giving up on its
-    pipes after a while: a process that Wine started on its behalf may hold them open."""
+    pipes after a while: a process that Wine started on its behalf may hold them open.
+
+    Under Wine the process the test started is the launcher: killed, it leaves the program
+    running, with the pipes and, on the test's X server, its window. A Display's start tells
+    how to end the program itself (`end_program`), by the id its launcher wrote and only while
+    that process runs."""
     process.kill()
+    end_program = getattr(process, "end_program", None)
+    if end_program is not None:
+        end_program()
     try:
         process.communicate(timeout=PATIENCE)
     except subprocess.TimeoutExpired:
@@ -65,6 +73,7 @@ class Display:
         self.work = root / "work"
         self.work.mkdir()
         self.program = Path(kit.program("pelto-display"))
+        self.starts = 0  # Windows: each start's launcher writes the program's id to a file of its own
 
     @property
     def log(self):
@@ -103,8 +112,15 @@ class Display:
             popen["stdout"] = popen["stderr"] = None
             popen["preexec_fn"] = lambda: (os.close(1), os.close(2))
         popen.setdefault("cwd", self.work)
-        return self.kit.start(self.program, args, environment, unset, no_stdio, prefix=prefix,
-                              **popen)
+        if self.kit.windows and popen.get("pidfile") is None:
+            self.starts += 1
+            popen["pidfile"] = self.root / f"started-{self.starts}.pid"
+        process = self.kit.start(self.program, args, environment, unset, no_stdio, prefix=prefix,
+                                 **popen)
+        if self.kit.windows:
+            pidfile = popen["pidfile"]
+            process.end_program = lambda: pidfile.exists() and self.kit.end_written(pidfile)
+        return process
 
     def run(self, *args, timeout=PATIENCE, **kwargs):
         """Runs the program to its end. Its output goes to files, not pipes: under Wine a program

@@ -57,11 +57,14 @@ def kill_renderer(display):
 @parametrize_who
 @pytest.mark.parametrize("case", ["customer page", "error page", "out of memory"])
 def test_a_renderer_that_ends_is_replaced_and_the_page_comes_back(till, server, capsys, case):
+    # The documents before the fault are taken before it: the page that comes back with the next
+    # reload may report before the test would look again.
     if case == "error page":
         display = WatchedDisplay(till, till.config())
         # The server is down: the display is on the engine's error page, retrying every second.
         display.renderer()
         time.sleep(3)
+        earlier = set(server.documents())
         ended = kill_renderer(display)
         server.up(till_server.RECEIPT)
         kind = "killed, exit code 9"
@@ -69,16 +72,17 @@ def test_a_renderer_that_ends_is_replaced_and_the_page_comes_back(till, server, 
         server.up(till_server.RECEIPT)
         display = WatchedDisplay(till, till.config())
         wait_beacon(server, "tick")
+        earlier = set(server.documents())
         ended = kill_renderer(display)
         kind = "killed, exit code 9"
     else:
         server.up(till_server.ENDLESS_MEMORY)
         display = WatchedDisplay(till, till.config(), env=SMALL_SCRIPT_HEAP)
         wait_beacon(server, "allocating")
+        earlier = set(server.documents())
         ended = time.monotonic()
         server.mode = till_server.RECEIPT
         kind = "crashed"
-    earlier = set(server.documents())
     back = page_back(server, earlier)
     record(capsys, f"renderer ended ({case}) to the page back", back - ended)
     lines = display.lines()

@@ -11,8 +11,8 @@ import time
 import pytest
 
 from pelto_testing import PLATFORM, wait_for
-from webview2_engine import (HANG_LINE, SLACK_MS, assert_all_given_up, creations,
-                             document_arrivals)
+from webview2_engine import (HANG_LINE, SLACK_MS, arrivals_among, assert_all_given_up,
+                             creations)
 from webview2_recording import close_and_wait, name, running
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="WebView2 is the Windows web view")
@@ -36,10 +36,13 @@ def test_two_faults_in_a_row_with_a_slow_server_end_in_a_page_that_answers(engin
         engine.wait_for_answer("a first answer of the page")
         engine.command("server 5000")
         for fault in faults:
-            arrivals = len(document_arrivals(engine.record))
             lines, loads = len(engine.lines()), engine.record.count("Navigate")
             views = engine.record.count("add_ProcessFailed")
             engine.command(fault)
+            # What comes after the command's entry comes after the fault, which the stand-in
+            # carries out as it records it: the reload of the fault before, slow as the server
+            # is, may bring its document only now, and is no recovery from this one.
+            commanded = engine.after_the_last_command()
             if fault.startswith("browser-crash"):
                 engine.record.wait_for_call("add_ProcessFailed", after=views, what="a new web view")
             else:
@@ -48,7 +51,7 @@ def test_two_faults_in_a_row_with_a_slow_server_end_in_a_page_that_answers(engin
                          timeout=90)
                 engine.record.wait_for_call("Navigate", after=loads, what="the reload")
         # The document of the last fault's recovery arrives, and answers.
-        wait_for(lambda: len(document_arrivals(engine.record)) > arrivals,
+        wait_for(lambda: arrivals_among(engine.record.entries()[commanded:]),
                  what="the page loaded after the last fault", timeout=90)
         engine.wait_for_answer("an answer of the page after both faults")
         close_and_wait(kit, process)

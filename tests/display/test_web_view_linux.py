@@ -33,9 +33,14 @@ def test_two_displays_keep_their_data_apart_and_it_outlives_them(till, server):
     assert not [name for name in os.listdir(till.webview_folder("kassa1")) if "pelto" in name]
     # The profile is a persistent one: a new start of kassa1 finds what the last one stored.
     till.stop(first)
+    loads = len(kassa1_loads(server))
     till.start(kassa1)
-    wait_for(lambda: len(server.beacons("load", where="top")) >= 3, what="the second load of kassa1")
-    assert server.beacons("load")[-1]["detail"] == "stored-kassa1"
+    wait_for(lambda: len(kassa1_loads(server)) > loads, what="the second start's load of kassa1")
+    assert kassa1_loads(server)[-1]["detail"] == "stored-kassa1"
+
+
+def kassa1_loads(server):
+    return [b for b in server.beacons("load") if b["page"] == "/kassa1"]
 
 
 def stored_in(folder, text):

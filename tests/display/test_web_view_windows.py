@@ -152,8 +152,10 @@ def test_the_web_view_follows_the_client_area_and_keeps_its_bounds_while_minimis
 
         assert wininfo(kit, "minimize").returncode == 0
         wait_for(lambda: json.loads(wininfo(kit, "describe").stdout)["iconic"], what="minimised")
+        before_restore = record.count("put_Bounds")
         assert wininfo(kit, "restore").returncode == 0
-        restored = record.wait_for_call("put_Bounds", after=record.count("put_Bounds") - 1)
+        restored = record.wait_for_call("put_Bounds", after=before_restore,
+                                        what="bounds after restoring")
         assert restored["bounds"] == restored["client"] and not restored["minimized"]
         assert not any(entry["call"] == "put_Bounds" and entry["minimized"]
                        for entry in record.entries()), "no bounds set while minimised"

@@ -11,7 +11,7 @@ import pytest
 
 from display_testing import XSession, told_lines
 from engine_processes import renderers
-from pelto_testing import PATIENCE, wait_for
+from pelto_testing import PATIENCE, TimedOut, wait_for
 
 linux_only = pytest.mark.skipif(os.environ.get("PELTO_PLATFORM", "linux") != "linux",
                                 reason="the engine's end-to-end tests run on Linux")
@@ -102,11 +102,20 @@ class WatchedDisplay:
         till.running.append(self.process)
 
     def lines(self):
-        """The lines without prefix, date and time, after checking that the log has the same."""
-        told = [line for line in self.errors.read_text().splitlines()
-                if line.startswith("pelto display: ")]
-        logged = (self.till.display.log_text() or "").splitlines()
-        assert logged == told, (logged, told)
+        """The lines without prefix, date and time, after checking that the log has the same.
+        The display writes a line to one, then to the other: a look in between sees them differ
+        for a moment, which is no fault, and is asked again."""
+        def read():
+            told = [line for line in self.errors.read_text().splitlines()
+                    if line.startswith("pelto display: ")]
+            return told, (self.till.display.log_text() or "").splitlines()
+
+        try:
+            told, _ = wait_for(lambda: (both := read())[0] == both[1] and both,
+                               what="the same lines on standard error and in the log")
+        except TimedOut:
+            told, logged = read()
+            assert logged == told, (logged, told)
         return told_lines([line.split(" ", 4)[4] for line in told])
 
     def renderer(self):

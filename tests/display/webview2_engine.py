@@ -42,6 +42,11 @@ class Engine:
     def commands_done(self):
         return self.record.count("command")
 
+    def after_the_last_command(self):
+        """The position in the record's entries just after the last command carried out."""
+        entries = self.record.entries()
+        return max((i for i, e in enumerate(entries) if e["call"] == "command"), default=-1) + 1
+
     def lines(self):
         """The display's fault lines so far, from its log, as told_lines reads them."""
         text = self.display.log_text() or ""
@@ -106,8 +111,11 @@ def creations(record):
 
 
 def document_arrivals(record):
-    return [e for e in record.entries()
-            if e["call"] == "navigation event" and e["event"] == "ContentLoading"]
+    return arrivals_among(record.entries())
+
+
+def arrivals_among(entries):
+    return [e for e in entries if e["call"] == "navigation event" and e["event"] == "ContentLoading"]
 
 
 HANG_LINE = "sidan har inte svarat på 10 s - renderingsprocessen avslutas och sidan laddas om"

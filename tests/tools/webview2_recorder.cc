@@ -1659,13 +1659,33 @@ void raise_process_failed(int kind, int exit_code) {
   release(sender);
 }
 
-// The runtime's helper processes: real processes, in a job that ends them with the display.
+// The runtime's helper processes: real processes, in a job that ends them with the display. The
+// list holds a handle to each, so that it never names or ends another process by an id that
+// Windows has handed on to it once the helper has gone.
 struct Helper {
   const char* kind;
   int kind_value;  // COREWEBVIEW2_PROCESS_KIND
   DWORD id;
+  HANDLE process;
+  unsigned serial;  // which start of a helper, unlike the id never used again
 };
 std::vector<Helper> helpers;
+
+bool has_ended(const Helper& helper) {
+  return WaitForSingleObject(helper.process, 0) == WAIT_OBJECT_0;
+}
+
+std::vector<Helper>::iterator forget_helper(std::vector<Helper>::iterator helper) {
+  CloseHandle(helper->process);
+  return helpers.erase(helper);
+}
+
+// The runtime lists only the processes that run: a helper that has ended leaves the list at
+// once, before its end is told of.
+void forget_ended_helpers() {
+  for (auto it = helpers.begin(); it != helpers.end();)
+    it = has_ended(*it) ? forget_helper(it) : it + 1;
+}
 
 HANDLE helper_job() {
   static HANDLE job = [] {
@@ -1681,10 +1701,10 @@ HANDLE helper_job() {
 // A renderer of the list that has ended, as the runtime tells of it: the top document's renderer
 // with ProcessFailed (render process exited), a frame's with its own kind (frame render process
 // exited); the spare renderer, which draws nothing yet, without a word.
-void renderer_ended(DWORD id, const std::string& kind, DWORD exit_code) {
+void renderer_ended(unsigned serial, const std::string& kind, DWORD exit_code) {
   for (auto it = helpers.begin(); it != helpers.end(); ++it) {
-    if (it->id == id) {
-      helpers.erase(it);
+    if (it->serial == serial) {
+      forget_helper(it);
       break;
     }
   }
@@ -1714,9 +1734,9 @@ DWORD WINAPI watch_helper(void* parameter) {
           {"pid", watched->helper.id},
           {"exit_code", exit_code}});
   if (watched->helper.kind_value == 1) {
-    const DWORD id = watched->helper.id;
+    const unsigned serial = watched->helper.serial;
     const std::string kind = watched->helper.kind;
-    later([=] { renderer_ended(id, kind, exit_code); });
+    later([=] { renderer_ended(serial, kind, exit_code); });
   }
   CloseHandle(watched->process);
   delete watched;
@@ -1737,7 +1757,11 @@ void start_helper(const char* kind, int kind_value) {
   AssignProcessToJobObject(helper_job(), started.hProcess);
   ResumeThread(started.hThread);
   CloseHandle(started.hThread);
-  const Helper helper{kind, kind_value, started.dwProcessId};
+  static unsigned started_helpers = 0;
+  Helper helper{kind, kind_value, started.dwProcessId, nullptr, ++started_helpers};
+  // The list's own handle; the watching thread closes the one it is given.
+  DuplicateHandle(GetCurrentProcess(), started.hProcess, GetCurrentProcess(), &helper.process,
+                  SYNCHRONIZE | PROCESS_TERMINATE, FALSE, 0);
   helpers.push_back(helper);
   if (HANDLE thread = CreateThread(nullptr, 0, watch_helper, new Watched{helper, started.hProcess},
                                    0, nullptr)) {
@@ -1789,6 +1813,7 @@ const HelperRole kHelperRoles[] = {
     {"renderer", 1, 1}, {"spare renderer", 1, 0}, {"frame renderer", 1, 2}, {"gpu", 4, 0}};
 
 void start_missing_helpers() {
+  forget_ended_helpers();
   for (const HelperRole& role : kHelperRoles) {
     if (std::none_of(helpers.begin(), helpers.end(), [&role](const Helper& helper) {
           return std::strcmp(helper.kind, role.kind) == 0;
@@ -1930,10 +1955,7 @@ void end_helper(const std::string& kind) {
   start_missing_helpers();
   for (const Helper& helper : helpers) {
     if (kind != helper.kind) continue;
-    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, helper.id)) {
-      TerminateProcess(process, 3);
-      CloseHandle(process);
-    }
+    TerminateProcess(helper.process, 3);
     return;
   }
 }
