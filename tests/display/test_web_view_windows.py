@@ -10,7 +10,7 @@ from pathlib import Path
 
 import pytest
 
-from pelto_testing import PATIENCE, PLATFORM, TOOLS, wait_for
+from pelto_testing import PATIENCE, PLATFORM, TOOLS, programs_own, wait_for
 from webview2_recording import (CONTAINMENT, HINT, close_and_wait, dismiss_the_box_and_wait, name,
                                 running, wininfo, write_config)
 
@@ -188,6 +188,7 @@ def test_a_window_destroyed_by_another_module_gives_up_the_controller_and_ends_t
     display, record, env = session
     with running(display.start(env={**env, "PELTO_WEBVIEW2_FAULT": fault})) as process:
         stdout, stderr = process.communicate(timeout=PATIENCE)
+        stderr = programs_own(stderr)
     destroyed = record.first("parent destroyed")
     assert destroyed["destroyed"]
     # The window's own reference goes with WM_DESTROY, the others when the loop ends.

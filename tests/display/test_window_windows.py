@@ -12,7 +12,7 @@ import time
 import pytest
 
 from display_testing import end_by_force
-from pelto_testing import BIN, PATIENCE, PLATFORM, screenshot, wait_for
+from pelto_testing import BIN, PATIENCE, PLATFORM, programs_own, screenshot, wait_for
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="the Win32 window, under Wine")
 
@@ -108,7 +108,7 @@ class RunningDisplay:
 
     def end(self, timeout=PATIENCE):
         stdout, stderr = self.process.communicate(timeout=timeout)
-        return self.process.returncode, stdout.decode(), stderr.decode()
+        return self.process.returncode, stdout.decode(), programs_own(stderr).decode()
 
     def stop(self):
         if self.process.poll() is None:

@@ -6,7 +6,7 @@ import contextlib
 import json
 
 from display_testing import end_by_force
-from pelto_testing import PATIENCE, wait_for
+from pelto_testing import PATIENCE, programs_own, wait_for
 
 # The fatal report's hint for every failure to create the web view.
 HINT = ("\n\nPå Windows krävs Microsoft Edge WebView2 Runtime - den ingår i Windows 11 och finns på "
@@ -113,13 +113,15 @@ def close_and_wait(kit, process):
     # A display that has ended meanwhile is the test's to judge by its exit code.
     assert result.returncode == 0 or process.poll() is not None, (
         f"post-close: exit code {result.returncode}, {result.stderr!r}")
-    return process.communicate(timeout=PATIENCE)
+    stdout, stderr = process.communicate(timeout=PATIENCE)
+    return stdout, programs_own(stderr)
 
 
 def dismiss_the_box_and_wait(kit, process):
     wait_for(lambda: wininfo(kit, "press-ok", "PELTO").returncode == 0 or process.poll() is not None,
              what="the fatal report's box")
-    return process.communicate(timeout=PATIENCE)
+    stdout, stderr = process.communicate(timeout=PATIENCE)
+    return stdout, programs_own(stderr)
 
 
 def write_config(display, name, **values):
