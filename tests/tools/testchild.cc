@@ -21,15 +21,14 @@
 //                     count passes the end: one entry plays a different program at each restart
 //   crash             die of an access violation (Windows) or SIGSEGV (Linux)
 //   exit CODE         end with CODE at once
-//   kill PID          end process PID at once (TerminateProcess, SIGKILL)
-//   alive PID         print "alive PID" or "gone PID"
 //   running PIDFILE   print "running" while the process whose id PIDFILE holds runs, "gone"
 //                     once it has ended (a process that started after the file was written is
 //                     another one that got the id)
-//   end PIDFILE       end that process at once (as kill does) and print "ended", or "gone"
+//   end PIDFILE       end that process at once (TerminateProcess, SIGKILL) and print "ended",
+//                     or "gone"
 //   instances PATH    print "instances:" and the ids of the processes that run the program file
-//                     PATH, each after a blank (ids from the system's process list, for ending
-//                     exactly what a test started)
+//                     PATH, each after a blank (ids from the system's process list, to count;
+//                     only endinstances ends them, by their handles)
 //   endinstances PATH end at once every process that runs PATH, each through the handle it was
 //                     recognised by, and print "ended:" and their ids as instances does
 //   readfile PATH     open PATH for reading as a log viewer would, print "read N bytes"
@@ -148,14 +147,6 @@ std::wstring wide(const std::string& s) {
   return w;
 }
 
-bool kill_process(unsigned long pid) {
-  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
-  if (process == nullptr) return false;
-  BOOL done = TerminateProcess(process, 1);
-  CloseHandle(process);
-  return done;
-}
-
 // Whether the process whose id a pidfile holds still runs: the one that started before the file
 // was written, not a later one that got its id (Windows gives ids of ended processes out again
 // within moments, and a test must never take another test's process for its own). With `end`,
@@ -178,14 +169,6 @@ bool written_process_runs(unsigned long pid, const std::string& pidfile, bool en
   if (runs && end) TerminateProcess(process, 1);
   CloseHandle(process);
   return runs;
-}
-
-bool process_alive(unsigned long pid) {
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (process == nullptr) return false;
-  bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-  CloseHandle(process);
-  return running;
 }
 
 // With `end`, each is ended through the handle that recognised it: an id from the list alone may
@@ -321,10 +304,6 @@ std::string current_folder() {
 
 unsigned long process_id() {
   return static_cast<unsigned long>(getpid());
-}
-
-bool kill_process(unsigned long pid) {
-  return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
 // Field `number` (counted from 1, as proc(5) does) of /proc/PID/stat, "" when unreadable.
@@ -593,9 +572,6 @@ int run(const std::vector<std::string>& args) {
 #pragma GCC diagnostic ignored "-Wnull-dereference"
       *nowhere = 1;
 #pragma GCC diagnostic pop
-    } else if (command == "kill") {
-      unsigned long pid = std::stoul(operand());
-      emit(false, kill_process(pid) ? "killed\n" : "kill failed\n");
     } else if (command == "end" || command == "running") {
       const std::string pidfile = operand();
       std::ifstream file(pidfile);
@@ -603,9 +579,6 @@ int run(const std::vector<std::string>& args) {
       const bool end = command == "end";
       const bool runs = file >> pid && written_process_runs(pid, pidfile, end);
       emit(false, !runs ? "gone\n" : end ? "ended\n" : "running\n");
-    } else if (command == "alive") {
-      unsigned long pid = std::stoul(operand());
-      emit(false, (process_alive(pid) ? "alive " : "gone ") + std::to_string(pid) + "\n");
     } else if (command == "instances" || command == "endinstances") {
       const bool end = command == "endinstances";
       std::string list = end ? "ended:" : "instances:";
