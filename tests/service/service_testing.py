@@ -2,6 +2,7 @@
 folder of the test's own."""
 
 import json
+import os
 import re
 import shutil
 from pathlib import Path
@@ -136,14 +137,18 @@ class ConsoleHost:
 
     def account(self, name="kassa"):
         """What a failed wait tells besides its own question: the log as it stands and how each
-        host started here has ended (a host that is still running cannot be read from)."""
+        host started here has ended, with what it wrote to standard error so far (read without
+        waiting: under Wine a program that outlives its host keeps the pipe open)."""
         told = [f"log {self.log_lines(name)[-8:]!r}"]
         for number, process in enumerate(self.processes):
             code = process.poll()
             if code is None:
                 told.append(f"host {number} runs")
                 continue
-            stderr = process.stderr.read() if process.stderr and not process.stderr.closed else b""
+            stderr = b""
+            if process.stderr and not process.stderr.closed:
+                os.set_blocking(process.stderr.fileno(), False)
+                stderr = process.stderr.read() or b""
             told.append(f"host {number} ended with {code}: {stderr.decode(errors='replace')!r}")
         return ", ".join(told)
 
