@@ -161,11 +161,24 @@ class Kit:
     def end_written(self, pidfile):
         """Ends at once (TerminateProcess, SIGKILL) the process whose id `pidfile` holds, unless
         it has ended: its id may be another test's process by now. True when it was ended."""
-        return self.run("pelto-testchild", ["end", self.native_path(pidfile)]).stdout == b"ended\n"
+        return self.run_tool("pelto-testchild", ["end", self.native_path(pidfile)]).stdout == b"ended\n"
 
     def running_written(self, pidfile):
         """Whether the process whose id `pidfile` holds runs (not a later one with its id)."""
-        return self.run("pelto-testchild", ["running", self.native_path(pidfile)]).stdout == b"running\n"
+        return self.run_tool("pelto-testchild", ["running", self.native_path(pidfile)]).stdout == b"running\n"
+
+    def run_tool(self, name, args=(), **kwargs):
+        """Runs one of the test tools (pelto-testchild, pelto-servicectl, pelto-wininfo) to its
+        end. None of them ends with exit code 1 by itself unless told to: its own failures end
+        with another code and say why. Under Wine a program now and then ends with 1 and no
+        output at all before it has done anything (seen with each of them, loaded or not, also
+        a query that then failed a CI run): such a run is started again, up to three times."""
+        for _ in range(3):
+            result = self.run(name, args, **kwargs)
+            if not (self.windows and result.returncode == 1 and not result.stdout
+                    and not result.stderr):
+                break
+        return result
 
     def run(self, name, args=(), env=None, unset=(), timeout=PATIENCE, no_stdio=False, **popen):
         popen.setdefault("stdin", subprocess.DEVNULL)

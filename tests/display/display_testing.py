@@ -156,7 +156,7 @@ class Display:
             return result, boxes[0]["text"] if boxes else None
 
         def wininfo(*command):
-            return self.kit.run("pelto-wininfo", list(command), timeout=PATIENCE)
+            return self.kit.run_tool("pelto-wininfo", list(command), timeout=PATIENCE)
 
         def text_of_the_box():
             shown = wininfo("box-text", "PELTO")

@@ -54,14 +54,7 @@ class Inspector:
         self.kit = kit
 
     def run(self, *args):
-        """pelto-wininfo with `args`. It never ends with exit code 1 itself: a 1 with no output at
-        all is Wine failing to run it (seen now and then, loaded or not), and it is run again, up
-        to three times."""
-        for _ in range(3):
-            result = self.kit.run("pelto-wininfo", args)
-            if result.returncode != 1 or result.stdout or result.stderr:
-                break
-        return result
+        return self.kit.run_tool("pelto-wininfo", args)
 
     def describe(self):
         result = self.run("describe")

@@ -99,17 +99,12 @@ def running(process):
 
 
 def wininfo(kit, *args):
-    return kit.run("pelto-wininfo", [str(arg) for arg in args], timeout=PATIENCE)
+    return kit.run_tool("pelto-wininfo", [str(arg) for arg in args], timeout=PATIENCE)
 
 
 def close_and_wait(kit, process):
-    """Posts the display a close request and collects what it wrote. A loaded wineserver now and
-    then ends pelto-wininfo before it has done anything; it is asked again, up to three times,
-    while the display runs."""
-    for _ in range(3):
-        result = wininfo(kit, "post-close")
-        if result.returncode == 0 or process.poll() is not None:
-            break
+    """Posts the display a close request and collects what it wrote."""
+    result = wininfo(kit, "post-close")
     # A display that has ended meanwhile is the test's to judge by its exit code.
     assert result.returncode == 0 or process.poll() is not None, (
         f"post-close: exit code {result.returncode}, {result.stderr!r}")

@@ -99,7 +99,7 @@ class ConsoleHost:
 
     def testchild(self, *commands):
         """Runs the test child once, on the kit's platform, and returns its standard output."""
-        result = self.kit.run("pelto-testchild", commands)
+        result = self.kit.run_tool("pelto-testchild", commands)
         assert result.returncode == 0, f"pelto-testchild {commands} ended with {result.returncode}: {result.stderr!r}"
         return result.stdout.decode()
 

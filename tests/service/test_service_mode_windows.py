@@ -78,8 +78,7 @@ class Service:
         assert result.returncode == 0, result
 
     def servicectl(self, *arguments):
-        result = subprocess.run(self.kit.command("pelto-servicectl", arguments),
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=PATIENCE)
+        result = self.kit.run_tool("pelto-servicectl", arguments)
         assert result.returncode == 0, result
         return result.stdout.decode().splitlines()
 
