@@ -73,12 +73,9 @@ def tap(till, window):
 
 def tap_until_taken(till, server, window, where):
     """Taps the middle of the page until a document has taken the tap: one may meet a reload."""
-    def taken():
-        if any(b["detail"] == "tap" for b in server.beacons("acted", where=where)):
-            return True
-        tap(till, window)
-        return False
-    wait_for(taken, interval=0.5, what=f"a tap taken by the {where} document")
+    till.send_until(lambda: tap(till, window),
+                    lambda: any(b["detail"] == "tap" for b in server.beacons("acted", where=where)),
+                    what=f"a tap taken by the {where} document", interval=0.5)
 
 
 def wait_for_the_customer_page(server):
@@ -210,14 +207,13 @@ def test_nothing_a_customer_typed_is_offered_to_the_next(kit, xvfb, till, server
         try replaces the first."""
         before = len(server.beacons("typed"))
 
-        def seen():
-            if any(b["detail"] == entry for b in server.beacons("typed")[before:]):
-                return True
+        def send():
             field(y)
             till.xdotool("key", "ctrl+a")
             till.xdotool("type", "--delay", "50", entry.split("=", 1)[1])
-            return False
-        wait_for(seen, what=f"the entry {entry} typed ({server.describe()})", interval=1)
+        till.send_until(send,
+                        lambda: any(b["detail"] == entry for b in server.beacons("typed")[before:]),
+                        what=f"the entry {entry} typed ({server.describe()})")
 
     type_until_seen(120, "name=Anna Kund")
     loads = len(server.beacons("load"))
@@ -261,9 +257,9 @@ def test_the_context_menu_offers_nothing_that_saves_opens_a_window_or_shows_the_
     menus = {}
     for place, ((x, y), _) in MENU_PLACES.items():
         shown = len(record.read_text().splitlines())
-        till.xdotool("mousemove", "--window", str(window), str(x), str(y), "click", "3")
-        wait_for(lambda: len(record.read_text().splitlines()) > shown,
-                 what=f"the menu of the {place}")
+        till.send_until(
+            lambda: till.xdotool("mousemove", "--window", str(window), str(x), str(y), "click", "3"),
+            lambda: len(record.read_text().splitlines()) > shown, what=f"the menu of the {place}")
         menus[place] = json.loads(record.read_text().splitlines()[shown])["entries"]
         till.xdotool("key", "Escape")
         wait_for(lambda: list(visible_top_level_windows(session)) == [window],

@@ -141,8 +141,8 @@ def test_a_page_of_another_origin_with_the_marker_is_sent_back_to_the_page_addre
     if how != "by itself":
         wait_beacon(server, "load", where="frame")
         # The tap a customer gives the campaign covering the screen.
-        wait_for(lambda: till.xdotool("mousemove", "400", "300", "click", "1") or
-                 elsewhere_loads(server), what="the campaign's page on top", interval=1)
+        till.send_until(lambda: till.xdotool("mousemove", "400", "300", "click", "1"),
+                        lambda: elsewhere_loads(server), what="the campaign's page on top")
     taken = wait_for(lambda: next(iter(elsewhere_loads(server)), None),
                      what=f"the other origin's page on top ({server.describe()})")
     if how == "by itself":

@@ -71,8 +71,9 @@ def test_the_page_has_the_keyboard_at_start_and_keys_or_the_wheel_do_not_zoom_it
     till.start(till.config())
     wait_beacon(server, "load")
     # Nobody clicked the window: the key reaches the page because it has the focus from the start.
-    till.xdotool("key", "a")
-    wait_beacon(server, "key", detail="a")
+    till.send_until(lambda: till.xdotool("key", "a"),
+                    lambda: any(b["detail"] == "a" for b in server.beacons("key")),
+                    what=f"the key a reported ({server.describe()})")
     till.xdotool("key", "ctrl+plus", "ctrl+equal", "ctrl+KP_Add", "ctrl+minus", "ctrl+0")
     till.xdotool("mousemove", "200", "200")
     till.xdotool("keydown", "ctrl", "click", "4", "click", "4", "keyup", "ctrl")
