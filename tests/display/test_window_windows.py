@@ -303,8 +303,14 @@ def test_no_key_does_anything_but_what_the_system_does_with_alt_f4(start_display
     assert {k: after[k] for k in ("style", "ex_style", "window", "client")} == {
         k: before[k] for k in ("style", "ex_style", "window", "client")}
     # Alt+F4 is the system's: its default window handling turns it into a close request, in
-    # fullscreen too, which ends the display like any other.
-    keys(xvfb, "alt+F4")
+    # fullscreen too, which ends the display like any other. Sent again while the display runs:
+    # a loaded Wine may not have taken the first.
+    def ended():
+        if not running.alive():
+            return True
+        keys(xvfb, "alt+F4")
+        return False
+    wait_for(ended, what="the display ended by Alt+F4", interval=1)
     assert running.end()[0] == 0
 
 
