@@ -161,8 +161,11 @@ def test_no_key_does_anything(session, open_window):
         assert window.process.poll() is None, "still running"
         assert session.geometry(window.id) == expected
         if session.managed:
-            # What the system does with Alt+F4: Openbox asks the window to close.
-            session.x("xdotool", "key", "alt+F4")
+            # What the system does with Alt+F4: Openbox asks the window to close. Sent again while
+            # the display runs: on a loaded machine the first may come before Openbox has it.
+            wait_for(lambda: window.process.poll() is not None
+                     or session.x("xdotool", "key", "alt+F4"), what="the display closed by Alt+F4",
+                     interval=1)
             assert window.process.wait(timeout=PATIENCE) == 0
         else:
             assert window.close_and_wait()[0] == 0
