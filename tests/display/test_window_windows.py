@@ -61,15 +61,11 @@ class Inspector:
         return json.loads(result.stdout) if result.returncode == 0 else None
 
     def answer(self, *args):
-        """The inspector's JSON answer to a question that always has one. A Wine program started
-        while a loaded wineserver is busy now and then ends with no output at all; it is asked
-        again, up to three times."""
-        for _ in range(3):
-            result = self.run(*args)
-            if result.stdout.strip():
-                return json.loads(result.stdout)
-        raise AssertionError(f"pelto-wininfo {' '.join(args)} answered nothing three times: "
-                             f"exit code {result.returncode}, stderr {result.stderr!r}")
+        """The inspector's JSON answer to a question that always has one."""
+        result = self.run(*args)
+        assert result.stdout.strip(), (f"pelto-wininfo {' '.join(args)} answered nothing: "
+                                       f"exit code {result.returncode}, stderr {result.stderr!r}")
+        return json.loads(result.stdout)
 
     def monitors(self):
         return self.answer("monitors")
