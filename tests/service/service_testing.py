@@ -108,8 +108,12 @@ class ConsoleHost:
         which Windows gives to the next process, often another test's, within moments."""
         return self.kit.running_written(pidfile)
 
-    def child_pid(self, path):
-        text = wait_for(lambda: path.exists() and path.read_text().strip(), what=f"pidfile {path}")
+    def child_pid(self, path, name="kassa"):
+        try:
+            text = wait_for(lambda: path.exists() and path.read_text().strip(),
+                            what=f"pidfile {path}")
+        except TimedOut as error:
+            raise TimedOut(f"{error}; {self.account(name)}") from error
         return int(text)
 
     # the log -------------------------------------------------------------------------------
