@@ -7,7 +7,8 @@
 // -u removes a variable, NAME=VALUE sets one (an empty VALUE sets it to the empty text),
 // --no-stdio starts the program without any standard handles, --pidfile PATH writes the
 // program's process id to PATH (so that a test can end it from another process). The launcher waits
-// for the program and ends with its exit code.
+// for the program and ends with its exit code. A start that Wine fails before the program has run
+// (ERROR_INTERNAL_ERROR, seen under load) is tried again, up to five times.
 #include <windows.h>
 
 #include <cstdio>
@@ -36,6 +37,8 @@ void append_quoted(std::wstring& line, const std::wstring& arg) {
   line.append(backslashes * 2, L'\\');
   line += L'"';
 }
+
+constexpr int kStartAttempts = 5;
 
 int fail(const wchar_t* what) {
   fwprintf(stderr, L"pelto-envrun: %ls failed (error %lu)\n", what, GetLastError());
@@ -82,9 +85,17 @@ int wmain(int argc, wchar_t** argv) {
     startup.hStdInput = startup.hStdOutput = startup.hStdError = nullptr;
   }
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, no_stdio ? FALSE : TRUE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    return fail(L"CreateProcessW");
+  // Under load Wine now and then fails a start with ERROR_INTERNAL_ERROR: the new process died
+  // before it was set up, so nothing of the program has run, and it is started again.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, no_stdio ? FALSE : TRUE, 0, nullptr,
+                       nullptr, &startup, &process)) {
+      break;
+    }
+    if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) {
+      return fail(L"CreateProcessW");
+    }
+    Sleep(100);
   }
   CloseHandle(process.hThread);
   if (pidfile != nullptr) {
