@@ -63,6 +63,18 @@ def wait_for(predicate, timeout=PATIENCE, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def send_until(send, seen, what, interval=1):
+    """Sends an input (keys, a tap, a close key) again and again until its effect shows: right
+    after a load an engine may not take input yet, and a loaded machine may lose a key. `seen` is
+    asked before each send, so that nothing is sent once the effect is there."""
+    def taken():
+        if seen():
+            return True
+        send()
+        return False
+    return wait_for(taken, what=what, interval=interval)
+
+
 def unwind_on_sigterm():
     """Lets SIGTERM end a script as Ctrl-C does, by an exception, so that its with-blocks and
     finally clauses end the X servers and programs it started (left alone, SIGTERM ends the

@@ -14,7 +14,7 @@ import pytest
 
 import till_server
 from display_testing import XSession
-from pelto_testing import TOOLS, wait_for
+from pelto_testing import TOOLS, send_until, wait_for
 from till_display import linux_only, wait_beacon
 
 pytestmark = linux_only
@@ -73,7 +73,7 @@ def tap(till, window):
 
 def tap_until_taken(till, server, window, where):
     """Taps the middle of the page until a document has taken the tap: one may meet a reload."""
-    till.send_until(lambda: tap(till, window),
+    send_until(lambda: tap(till, window),
                     lambda: any(b["detail"] == "tap" for b in server.beacons("acted", where=where)),
                     what=f"a tap taken by the {where} document", interval=0.5)
 
@@ -211,7 +211,7 @@ def test_nothing_a_customer_typed_is_offered_to_the_next(kit, xvfb, till, server
             field(y)
             till.xdotool("key", "ctrl+a")
             till.xdotool("type", "--delay", "50", entry.split("=", 1)[1])
-        till.send_until(send,
+        send_until(send,
                         lambda: any(b["detail"] == entry for b in server.beacons("typed")[before:]),
                         what=f"the entry {entry} typed ({server.describe()})")
 
@@ -257,7 +257,7 @@ def test_the_context_menu_offers_nothing_that_saves_opens_a_window_or_shows_the_
     menus = {}
     for place, ((x, y), _) in MENU_PLACES.items():
         shown = len(record.read_text().splitlines())
-        till.send_until(
+        send_until(
             lambda: till.xdotool("mousemove", "--window", str(window), str(x), str(y), "click", "3"),
             lambda: len(record.read_text().splitlines()) > shown, what=f"the menu of the {place}")
         menus[place] = json.loads(record.read_text().splitlines()[shown])["entries"]

@@ -12,7 +12,7 @@ import time
 import pytest
 
 import till_server
-from pelto_testing import wait_for
+from pelto_testing import send_until, wait_for
 from till_display import (WatchedDisplay, kill_renderers, linux_only, record, wait_beacon,
                           wait_page_back, wait_ticks)
 from unprivileged import WITHOUT_ROOT, parametrize_who
@@ -141,7 +141,7 @@ def test_a_page_of_another_origin_with_the_marker_is_sent_back_to_the_page_addre
     if how != "by itself":
         wait_beacon(server, "load", where="frame")
         # The tap a customer gives the campaign covering the screen.
-        till.send_until(lambda: till.xdotool("mousemove", "400", "300", "click", "1"),
+        send_until(lambda: till.xdotool("mousemove", "400", "300", "click", "1"),
                         lambda: elsewhere_loads(server), what="the campaign's page on top")
     taken = wait_for(lambda: next(iter(elsewhere_loads(server)), None),
                      what=f"the other origin's page on top ({server.describe()})")

@@ -10,7 +10,7 @@ import pytest
 
 import till_server
 from engine_processes import descendants
-from pelto_testing import free_port, wait_for
+from pelto_testing import free_port, send_until, wait_for
 from till_display import linux_only, last_tick, wait_beacon, wait_ticks
 
 pytestmark = linux_only
@@ -71,7 +71,7 @@ def test_the_page_has_the_keyboard_at_start_and_keys_or_the_wheel_do_not_zoom_it
     till.start(till.config())
     wait_beacon(server, "load")
     # Nobody clicked the window: the key reaches the page because it has the focus from the start.
-    till.send_until(lambda: till.xdotool("key", "a"),
+    send_until(lambda: till.xdotool("key", "a"),
                     lambda: any(b["detail"] == "a" for b in server.beacons("key")),
                     what=f"the key a reported ({server.describe()})")
     till.xdotool("key", "ctrl+plus", "ctrl+equal", "ctrl+KP_Add", "ctrl+minus", "ctrl+0")

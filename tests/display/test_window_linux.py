@@ -8,7 +8,7 @@ import pytest
 
 from display_testing import ADDRESS_PREFIX, DEFAULT_ADDRESS, XSession, window_manager
 
-from pelto_testing import BIN, PATIENCE, PLATFORM, wait_for, x_server
+from pelto_testing import BIN, PATIENCE, PLATFORM, send_until, wait_for, x_server
 
 pytestmark = pytest.mark.skipif(PLATFORM != "linux", reason="the Qt window; Wine's has tests of its own")
 
@@ -163,9 +163,8 @@ def test_no_key_does_anything(session, open_window):
         if session.managed:
             # What the system does with Alt+F4: Openbox asks the window to close. Sent again while
             # the display runs: on a loaded machine the first may come before Openbox has it.
-            wait_for(lambda: window.process.poll() is not None
-                     or session.x("xdotool", "key", "alt+F4"), what="the display closed by Alt+F4",
-                     interval=1)
+            send_until(lambda: session.x("xdotool", "key", "alt+F4"),
+                       lambda: window.process.poll() is not None, what="the display closed by Alt+F4")
             assert window.process.wait(timeout=PATIENCE) == 0
         else:
             assert window.close_and_wait()[0] == 0

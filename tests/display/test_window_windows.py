@@ -12,7 +12,7 @@ import time
 import pytest
 
 from display_testing import end_by_force
-from pelto_testing import BIN, PATIENCE, PLATFORM, programs_own, screenshot, wait_for
+from pelto_testing import BIN, PATIENCE, PLATFORM, programs_own, screenshot, send_until, wait_for
 
 pytestmark = pytest.mark.skipif(PLATFORM != "windows", reason="the Win32 window, under Wine")
 
@@ -301,12 +301,8 @@ def test_no_key_does_anything_but_what_the_system_does_with_alt_f4(start_display
     # Alt+F4 is the system's: its default window handling turns it into a close request, in
     # fullscreen too, which ends the display like any other. Sent again while the display runs:
     # a loaded Wine may not have taken the first.
-    def ended():
-        if not running.alive():
-            return True
-        keys(xvfb, "alt+F4")
-        return False
-    wait_for(ended, what="the display ended by Alt+F4", interval=1)
+    send_until(lambda: keys(xvfb, "alt+F4"), lambda: not running.alive(),
+               what="the display ended by Alt+F4")
     assert running.end()[0] == 0
 
 

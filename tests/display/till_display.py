@@ -47,17 +47,6 @@ class Till:
         process.wait(timeout=PATIENCE)
         self.running.remove(process)
 
-    def send_until(self, send, seen, what, interval=1):
-        """Sends an input (keys, a tap) again and again until the page shows its effect: right
-        after a load the engine may not take input yet, more so on a loaded machine. `seen` is
-        asked before each send, so that nothing is sent once the effect is there."""
-        def taken():
-            if seen():
-                return True
-            send()
-            return False
-        return wait_for(taken, what=what, interval=interval)
-
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.xvfb), check=True,
                        timeout=PATIENCE)

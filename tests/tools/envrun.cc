@@ -85,8 +85,9 @@ int wmain(int argc, wchar_t** argv) {
     startup.hStdInput = startup.hStdOutput = startup.hStdError = nullptr;
   }
   PROCESS_INFORMATION process = {};
-  // Under load Wine now and then fails a start with ERROR_INTERNAL_ERROR: the new process died
-  // before it was set up, so nothing of the program has run, and it is started again.
+  // Under load Wine now and then fails a start with ERROR_INTERNAL_ERROR, an error of its own
+  // process start: the program has not run (a host so started never logged a line), so it is
+  // started again.
   for (int attempt = 1;; ++attempt) {
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, no_stdio ? FALSE : TRUE, 0, nullptr,
                        nullptr, &startup, &process)) {
